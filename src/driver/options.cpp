@@ -1,0 +1,358 @@
+#include "driver/options.h"
+
+#include <algorithm>
+#include <array>
+
+#include "driver/asm_state.h"
+
+namespace xasm {
+
+namespace {
+
+constexpr std::array<std::string_view, 6> COMMAND_MESSAGES = {
+    "",
+    "Edevice must come before path",
+    "Esource file already specified",
+    "Einvalid switch option",
+    "Eimproper value on command line",
+    "Einvalid machine level",
+};
+
+// Diagnostic codes that the .COMMAND text raises in place of each
+// command-line message.
+constexpr std::array<uint8_t, 6> DIRECTIVE_CODE_FOR_MESSAGE = {0, 31, 32, 43, 44, 46};
+
+bool isLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isBlankOrTab(char c) { return c == ' ' || c == '\t'; }
+char toUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+bool isPathSeparator(char c) { return c == '\\' || c == '/'; }
+bool isNameChar(char c) { return c == '.' || isDigit(c) || isLetter(c) || isPathSeparator(c); }
+
+// The switch grammar over one text, in either of its two settings.
+class CommandTextParser {
+public:
+    enum class Mode { CommandLine, Directive };
+
+    CommandTextParser(std::string_view text, Mode mode, AsmOptions& options, bool commandLinePhase)
+        : mode_(mode), options_(options), commandLinePhase_(commandLinePhase)
+    {
+        text_.assign(text.substr(0, MAX_TEXT));
+        text_.push_back(' ');  // the end blank
+        end_ = static_cast<int>(text_.size());
+    }
+
+    void setDirectiveTarget(AsmState* state, uint8_t startColumn)
+    {
+        state_ = state;
+        startColumn_ = startColumn;
+    }
+
+    ParsedCommand run()
+    {
+        pos_ = 1;
+        for (;;) {
+            skipBlanks();
+            if (pos_ >= end_) break;
+            char c = toUpper(at(pos_));
+            if (isLetter(c) || c == '.' || isPathSeparator(c)) {
+                parseName();
+            } else if (c == '+' || c == '-') {
+                parseSwitches();
+            } else if (c == ';') {
+                break;
+            } else {
+                report(4, pos_);
+                ++pos_;
+            }
+        }
+        return std::move(result_);
+    }
+
+private:
+    // The character at a 1-based position; blank past the end.
+    char at(int position) const
+    {
+        if (position < 1 || position > end_) return ' ';
+        return text_[static_cast<size_t>(position - 1)];
+    }
+
+    void skipBlanks()
+    {
+        while (pos_ < end_ && isBlankOrTab(at(pos_))) ++pos_;
+    }
+
+    void report(int message, int position)
+    {
+        if (mode_ == Mode::CommandLine) {
+            CommandMessage entry {message, position};
+            if (result_.messages.size() < MAX_COMMAND_MESSAGES)
+                result_.messages.push_back(entry);
+            else
+                result_.messages.back() = entry;
+            return;
+        }
+        // In the source the message becomes a diagnostic of the line. A
+        // second source name is reported at its bare position.
+        int column = message == 2 ? position : startColumn_ + position;
+        recordDiagnostic(*state_, DIRECTIVE_CODE_FOR_MESSAGE[static_cast<size_t>(message)],
+                         static_cast<uint8_t>(column));
+    }
+
+    void parseName()
+    {
+        std::string name;
+        std::string nameAsIs;
+        int lastSeparator = -1;
+        while (pos_ < end_ && isNameChar(at(pos_))) {
+            char c = at(pos_);
+            if (isPathSeparator(c)) lastSeparator = static_cast<int>(name.size());
+            name.push_back(toUpper(c));
+            nameAsIs.push_back(c);
+            ++pos_;
+            if (at(pos_) == '+' || at(pos_) == '-') parseSwitches();
+        }
+        while (pos_ < end_ && isBlankOrTab(at(pos_))) {
+            ++pos_;
+            if (at(pos_) == '+' || at(pos_) == '-') parseSwitches();
+        }
+        char reached = at(pos_);
+        if (reached == ':') {
+            pendingDevice_ = name + ":";
+            text_[static_cast<size_t>(pos_ - 1)] = ' ';
+            if (lastSeparator >= 0) report(1, pos_);
+            return;
+        }
+        if (reached != ';' && !isBlankOrTab(reached)) return;  // the name is dropped
+        if (mode_ == Mode::Directive || result_.sourceNameGiven) {
+            report(2, pos_);
+            return;
+        }
+        result_.sourceNameGiven = true;
+        result_.sourceDevice = pendingDevice_;
+        size_t split = lastSeparator >= 0 ? static_cast<size_t>(lastSeparator) + 1 : 0;
+        result_.sourcePath = name.substr(0, split);
+        result_.sourcePathAsIs = nameAsIs.substr(0, split);
+        result_.typedName = name.substr(split);
+        result_.typedNameAsIs = nameAsIs.substr(split);
+    }
+
+    // One switch at the current "+" or "-", and every switch that follows
+    // it directly (+L-S+W80 is three switches).
+    void parseSwitches()
+    {
+        do {
+            parseSwitch();
+            ++pos_;
+            skipBlanks();
+        } while (at(pos_) == '+' || at(pos_) == '-');
+    }
+
+    void parseSwitch()
+    {
+        bool sign = at(pos_) == '+';
+        ++pos_;
+        skipBlanks();
+        char letter = toUpper(at(pos_));
+        switch (letter) {
+        case 'A': {
+            if (mode_ == Mode::CommandLine) options_.assemble = sign;
+            ++pos_;
+            char format = toUpper(at(pos_));
+            if (format == 'M') options_.objectFormat = OBJFMT_SRECORD;
+            if (format == 'I') options_.objectFormat = OBJFMT_INTEL_HEX;
+            break;
+        }
+        case 'D': options_.symbolFile = sign; break;
+        case 'E': options_.errorExitStatus = sign; break;
+        case 'G': options_.editorDiagnostics = sign; break;
+        case 'H': options_.pageLength = readNumber(); break;
+        case 'L':
+            if (mode_ == Mode::CommandLine) {
+                if (commandLinePhase_) {
+                    options_.listingFixed = true;
+                    options_.listingWanted = sign;
+                    options_.listingOn = sign;
+                }
+            } else if (!options_.listingFixed) {
+                options_.listingOn = sign;
+            }
+            break;
+        case 'M': {
+            ++pos_;
+            char digit = at(pos_);
+            // Only a digit names a level; anything else (a blank, a letter)
+            // would make a level that no mnemonic could ever meet.
+            int level = digit - '0';
+            if (!isDigit(digit) || level > options_.maxMachineLevel)
+                report(5, pos_);
+            else
+                options_.machineLevel = static_cast<int16_t>(level);
+            break;
+        }
+        case 'O': options_.singleObjectFile = sign; break;
+        case 'P': readDevice(options_.listDevice); break;
+        case 'S': options_.symbolListing = sign; break;
+        case 'T': readDevice(options_.tempDevice); break;
+        case 'W': options_.pageWidth = readNumber(); break;
+        default:
+            while (pos_ < end_ && !isBlankOrTab(at(pos_ + 1))) ++pos_;
+            report(3, pos_);
+            break;
+        }
+    }
+
+    int16_t readNumber()
+    {
+        uint16_t value = 0;
+        while (isDigit(at(pos_ + 1))) {
+            ++pos_;
+            value = static_cast<uint16_t>(value * 10u + static_cast<unsigned>(at(pos_) - '0'));
+        }
+        return static_cast<int16_t>(value);
+    }
+
+    void readDevice(std::string& device)
+    {
+        while (isLetter(at(pos_ + 1)) || isDigit(at(pos_ + 1))) {
+            ++pos_;
+            device.push_back(toUpper(at(pos_)));
+        }
+        device.push_back(':');
+        if (at(pos_ + 1) == ':') ++pos_;
+        if (device.size() > MAX_FILE_NAME) device.resize(MAX_FILE_NAME);
+    }
+
+    std::string text_;
+    int end_ = 0;
+    int pos_ = 1;
+    Mode mode_;
+    AsmOptions& options_;
+    bool commandLinePhase_;
+    AsmState* state_ = nullptr;
+    int startColumn_ = 0;
+    std::string pendingDevice_;
+    ParsedCommand result_;
+};
+
+std::string cutName(std::string text)
+{
+    if (text.size() > MAX_FILE_NAME) text.resize(MAX_FILE_NAME);
+    return text;
+}
+
+}  // namespace
+
+std::string upperCase(std::string_view text)
+{
+    std::string out(text);
+    for (char& c : out) c = toUpper(c);
+    return out;
+}
+
+std::string_view commandMessageText(int number)
+{
+    if (number < 1 || number > 5) return "";
+    return COMMAND_MESSAGES[static_cast<size_t>(number)];
+}
+
+void setDefaultOptions(AsmOptions& options, SetupState& setup)
+{
+    options.listingFixed = false;
+    options.listingWanted = true;
+    options.listingOn = true;
+    options.symbolListing = true;
+    options.singleObjectFile = true;
+    setup.parametersUnused = true;
+    options.symbolFile = false;
+    options.pageWidth = 132;
+    options.pageLength = 66;
+    options.machineLevel = 1;
+    setup.commandLinePhase = true;
+}
+
+ParsedCommand parseCommandText(std::string_view text, AsmOptions& options, const SetupState& setup)
+{
+    CommandTextParser parser(text, CommandTextParser::Mode::CommandLine, options, setup.commandLinePhase);
+    return parser.run();
+}
+
+void deriveFileNames(const ParsedCommand& parsed, FileNames& names, const AsmOptions& options)
+{
+    std::string typed = parsed.typedName;
+    std::string typedAsIs = parsed.typedNameAsIs;
+    size_t dot = typed.rfind('.');
+    size_t i = dot == std::string::npos ? 0 : dot + 1;  // 1-based position of the last "."
+    if (i > 1 && typed[i - 2] != '.')
+        names.baseName = typed.substr(0, i - 1);
+    else
+        names.baseName = typed;
+    if (i <= 1) {
+        typed += ".ASM";
+        typedAsIs += ".ASM";
+    }
+    names.sourceName = cutName(parsed.sourceDevice + parsed.sourcePath + typed);
+    names.typedSourceName = cutName(parsed.sourceDevice + parsed.sourcePathAsIs + typedAsIs);
+
+    auto withExtension = [](const std::string& base, const char* extension) {
+        bool hasOwnExtension = base.find('.') != std::string::npos && base[0] != '.';
+        return hasOwnExtension ? base : base + extension;
+    };
+    names.listName = cutName(options.listDevice + withExtension(names.baseName, ".LST"));
+    names.symbolFileName = cutName(options.listDevice + names.baseName + ".sym");
+    names.objectName = cutName(withExtension(names.baseName, ".OBJ"));
+}
+
+std::string formatStamp(const DateTime& when)
+{
+    auto clamp = [](int value, int low, int high) { return value < low ? low : value > high ? high : value; };
+    int year = clamp(when.year, 0, 9999);
+    char text[20];
+    char* out = text;
+    auto two = [&out](int value, char pad) {
+        *out++ = value >= 10 ? static_cast<char>('0' + value / 10 % 10) : pad;
+        *out++ = static_cast<char>('0' + value % 10);
+    };
+    two(clamp(when.month, 0, 99), ' ');
+    *out++ = '/';
+    two(clamp(when.day, 0, 99), '0');
+    *out++ = '/';
+    two(year / 100, '0');
+    two(year % 100, '0');
+    *out++ = ' ';
+    two(clamp(when.hour, 0, 99), ' ');
+    *out++ = ':';
+    two(clamp(when.minute, 0, 99), '0');
+    *out++ = ':';
+    two(clamp(when.second, 0, 99), '0');
+    return std::string(text, static_cast<size_t>(out - text));
+}
+
+std::string buildHeaderText(const std::string& sourceName, const DateTime& created, const DateTime& assembled)
+{
+    std::string text = " File: " + sourceName + " Created: " + formatStamp(created) +
+                       " Assembled: " + formatStamp(assembled);
+    if (text.size() > MAX_TEXT) text.resize(MAX_TEXT);
+    return text;
+}
+
+void applyCommandDirectiveText(AsmState& state, std::string_view text, uint8_t startColumn)
+{
+    CommandTextParser parser(text, CommandTextParser::Mode::Directive, state.options, false);
+    parser.setDirectiveTarget(&state, startColumn);
+    parser.run();
+}
+
+int effectivePageLength(const AsmOptions& options)
+{
+    // Read as unsigned, so that H65535 asks for long pages rather than a
+    // negative length. 0 is an unpaged listing; 1 and 2 would leave no line
+    // beside the header, so 3 is the shortest page.
+    int length = static_cast<uint16_t>(options.pageLength);
+    if (length == 0) return 0;
+    return std::max(length, 3);
+}
+
+int effectivePageWidth(const AsmOptions& options) { return static_cast<uint16_t>(options.pageWidth); }
+
+}  // namespace xasm

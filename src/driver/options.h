@@ -1,0 +1,108 @@
+// Options, file names and the switch grammar shared by the command line and
+// the .COMMAND directive.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace xasm {
+
+struct AsmState;
+
+enum ObjectFormat : uint16_t {
+    OBJFMT_INTEL_HEX = 0,
+    OBJFMT_SRECORD = 1,
+};
+
+// Longest texts the system keeps; longer ones are cut.
+constexpr size_t MAX_FILE_NAME = 80;
+constexpr size_t MAX_TEXT = 255;
+
+struct AsmOptions {
+    bool assemble = true;
+    uint16_t objectFormat = OBJFMT_SRECORD;
+    bool symbolFile = false;
+    int16_t pageLength = 66;
+    int16_t pageWidth = 132;
+    bool listingWanted = true;
+    bool listingOn = true;
+    bool listingFixed = false;
+    int16_t machineLevel = 1;
+    int16_t maxMachineLevel = 1;
+    bool singleObjectFile = true;
+    bool symbolListing = true;
+    std::string listDevice;
+    std::string tempDevice;
+    // Extensions for build tools: E makes errors set the exit status, G
+    // copies every diagnostic to standard error in the FILE:LINE:COLUMN form.
+    bool errorExitStatus = false;
+    bool editorDiagnostics = false;
+};
+
+struct FileNames {
+    std::string sourceName;      // device + path + name, upper case
+    std::string baseName;
+    std::string listName;
+    std::string symbolFileName;
+    std::string objectName;
+    std::string headerText;
+    std::string typedSourceName;  // the source name with the case the user typed it in
+    std::string sourceHostPath;   // the file actually opened
+};
+
+// The state of the command-line set-up that lives across attempts.
+struct SetupState {
+    bool parametersUnused = true;
+    bool commandLinePhase = true;
+};
+
+// One collected command-line message: number 1..5 and where it arose.
+struct CommandMessage {
+    int number;
+    int position;
+};
+
+constexpr size_t MAX_COMMAND_MESSAGES = 10;
+
+// The five command-line messages, stored with their severity letter.
+std::string_view commandMessageText(int number);
+
+void setDefaultOptions(AsmOptions& options, SetupState& setup);
+
+// Result of parsing one command text.
+struct ParsedCommand {
+    std::string typedName;      // the source file name as parsed, upper case
+    std::string typedNameAsIs;  // the same with its original letter case
+    std::string sourceDevice;
+    std::string sourcePath;
+    std::string sourcePathAsIs;
+    bool sourceNameGiven = false;
+    std::vector<CommandMessage> messages;
+};
+
+// Parses a command text of the command line (messages are collected).
+ParsedCommand parseCommandText(std::string_view text, AsmOptions& options, const SetupState& setup);
+
+// Fills the derived names from a parsed command.
+void deriveFileNames(const ParsedCommand& parsed, FileNames& names, const AsmOptions& options);
+
+// "mm/dd/yyyy hh:mm:ss" with blank-padded month and hour, 19 characters.
+std::string formatStamp(const DateTime& when);
+std::string buildHeaderText(const std::string& sourceName, const DateTime& created, const DateTime& assembled);
+
+// Applies the text of a .COMMAND directive in pass 1; diagnostics go to the
+// current line with columns counted from startColumn.
+void applyCommandDirectiveText(AsmState& state, std::string_view text, uint8_t startColumn);
+
+// The page length and width as the listing uses them: the switches accept
+// any 16-bit value, the listing bounds them (0 = unpaged).
+int effectivePageLength(const AsmOptions& options);
+int effectivePageWidth(const AsmOptions& options);
+
+std::string upperCase(std::string_view text);
+
+}  // namespace xasm

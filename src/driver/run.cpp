@@ -1,0 +1,292 @@
+#include "driver/run.h"
+
+#include <memory>
+#include <new>
+#include <string>
+
+#include "driver/asm_state.h"
+#include "output/symbol_listing.h"
+#include "scan/scanner.h"
+
+#ifndef ASM_VERSION
+#define ASM_VERSION "1.0.0"
+#endif
+
+namespace xasm {
+
+namespace {
+
+constexpr std::string_view USAGE_LINE = "Usage [+-A +-Hdd +-L +-Md +-O +-Pdev: +-S +-Tdev: +-Wdd filename]\n";
+constexpr std::string_view PROMPT = "source file name [.ASM assumed]: ";
+
+void printBanner(Platform& platform, const TargetSpec& target, AsmOptions& options)
+{
+    options.objectFormat = OBJFMT_SRECORD;
+    std::string name(target.programName);
+    platform.consoleWrite(name + ": " + std::string(target.bannerWord) + " cross-assembler, version " +
+                          ASM_VERSION + "\n");
+    platform.consoleWrite("two passes; S-record or Intel HEX object, paged listing, symbol table\n");
+    platform.consoleWrite("switches and source language: " + name + " --help, man " + name + "\n");
+}
+
+void printHelp(Platform& platform, const TargetSpec& target)
+{
+    std::string name(target.programName);
+    platform.consoleWrite(
+        "Usage: " + name + " [switches] filename[.ASM]\n" +
+        "       " + name + " --help | --version\n"
+        "A switch is +X (on, or a value) or -X (off); switches may be joined to each\n"
+        "other and to the name, as in +L-S+W80PROG.\n"
+        "  +-A      assemble (-A checks the command line only); +AM S-records, +AI Intel HEX\n"
+        "  +-D      write the symbol file NAME.sym (default off)\n"
+        "  +-E      exit status 1 when the source has errors (default off)\n"
+        "  +-G      also report each diagnostic as FILE:LINE:COLUMN on standard error\n"
+        "  +-Hdd    listing page length in lines (default 66; 0 lists without page breaks)\n"
+        "  +-L      write the listing NAME.LST (default on)\n"
+        "  +-Md     machine level, 0 or 1 (default 1)\n"
+        "  +-O      one object file NAME.OBJ (default on); -O writes one file per segment\n"
+        "  +-Pdev:  device prefix of the listing and symbol files\n"
+        "  +-S      symbol table at the end of the listing (default on)\n"
+        "  +-Tdev:  device of the temporary files (accepted; they go to the system's)\n"
+        "  +-Wdd    listing page width in columns (default 132)\n");
+}
+
+std::string commandFromParameters(const std::vector<std::string>& parameters)
+{
+    std::string text;
+    for (const std::string& parameter : parameters) text += parameter;
+    if (text.size() > MAX_TEXT) text.resize(MAX_TEXT);
+    return text;
+}
+
+// One command text: the joined parameters the first time, else a line
+// typed at the prompt. False when the console input has ended.
+bool readCommandText(Platform& platform, SetupState& setup, std::string& text)
+{
+    std::vector<std::string> parameters = platform.arguments();
+    if (!parameters.empty() && setup.parametersUnused) {
+        text = commandFromParameters(parameters);
+        setup.parametersUnused = false;
+        return true;
+    }
+    platform.consoleWrite(USAGE_LINE);
+    platform.consoleWrite(PROMPT);
+    if (!platform.consoleReadLine(text)) {
+        platform.consoleWrite("\n");
+        return false;
+    }
+    if (text.size() > MAX_TEXT) text.resize(MAX_TEXT);
+    platform.consoleWrite("\n");
+    return true;
+}
+
+// Opens the source whatever the case of its name on disk.
+OpenResult openSource(Platform& platform, FileNames& names)
+{
+    std::optional<std::string> found = platform.findFileIgnoringCase(names.typedSourceName);
+    if (!found) {
+        OpenResult missing;
+        missing.error = RTE_FILE_NOT_FOUND;
+        missing.reason = "No such file or directory";
+        return missing;
+    }
+    names.sourceHostPath = *found;
+    return platform.openRead(*found);
+}
+
+std::string comparable(std::string name)
+{
+    name = hostPath(name);
+    while (name.rfind("./", 0) == 0) name.erase(0, 2);
+    for (char& c : name)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return name;
+}
+
+// No output may replace the source or another output of the same run.
+bool checkOutputNames(Platform& platform, const TargetSpec& target, const AsmOptions& options,
+                      const FileNames& names)
+{
+    struct Output {
+        const char* what;
+        const std::string& name;
+    };
+    std::vector<Output> outputs {{"object file", names.objectName}};
+    if (options.listingWanted) {
+        outputs.push_back({"listing file", names.listName});
+        outputs.push_back({"symbol file", names.symbolFileName});
+    }
+    auto refuse = [&](const std::string& reason) {
+        platform.errorWrite(std::string(target.programName) + ": " + reason + "; nothing was written\n");
+        return false;
+    };
+    for (size_t i = 0; i < outputs.size(); ++i) {
+        const Output& out = outputs[i];
+        if (comparable(out.name) == comparable(names.sourceHostPath) ||
+            comparable(out.name) == comparable(names.sourceName) ||
+            platform.sameFile(out.name, names.sourceHostPath))
+            return refuse(std::string("the ") + out.what + " " + out.name + " would replace the source file " +
+                          names.sourceHostPath);
+        for (size_t j = 0; j < i; ++j)
+            if (comparable(out.name) == comparable(outputs[j].name))
+                return refuse(std::string("the ") + outputs[j].what + " and the " + out.what +
+                              " would both be " + out.name);
+    }
+    return true;
+}
+
+void printSummary(AsmState& state)
+{
+    std::string lines = std::to_string(state.lineNumbers.linesRead);
+    if (lines.size() < 6) lines.insert(0, 6 - lines.size(), '0');
+    std::string count = std::to_string(state.diagnosticCount);
+    if (count.size() < 6) count.insert(0, 6 - count.size(), ' ');
+    state.platform.consoleWrite(lines + " lines assembled\n");
+    state.platform.consoleWrite(count + " Errors detected\n");
+}
+
+// A diagnostic raised after the last line's end (a full disk at the final
+// flush of the streams) has no line left to be listed with: it is shown on
+// the console and counted.
+void reportLateDiagnostics(AsmState& state)
+{
+    LineErrors& errors = state.lineErrors;
+    for (int i = 0; i < errors.count; ++i) {
+        DiagnosticEntry entry = errors.entries[static_cast<size_t>(i)];
+        state.platform.consoleWrite(" ***** " + std::string(messageText(entry.code)) + " at the end of the source\n");
+        ++state.diagnosticCount;
+        if (isErrorSeverity(entry.code)) state.errorsReported = true;
+    }
+    errors.count = 0;
+}
+
+void runPass1(AsmState& state)
+{
+    initPass1(state);
+    nextToken(state);
+    while (!state.sourceEnded) {
+        startStatement(state);
+        dispatchStatement(state);
+        endStatement(state);
+        ++state.lineNumber;
+    }
+    state.exprFile.exprStart = state.exprFile.exprCount;
+    finishInterFile(state);
+    finishExprFile(state);
+}
+
+void runPass2(AsmState& state, int lateDiagnostics)
+{
+    resetLineNumbers(state.lineNumbers);
+    state.listing.pageLine = 1;
+    state.diagnosticCount = lateDiagnostics;
+    resetPassTwoState(state.pass2);
+    resetSegmentsForPass2(state);
+    openObjectOutput(state);
+    if (state.options.listingWanted)
+        openListing(state);
+    else
+        state.listing.begin(state.platform, nullptr, false, effectivePageLength(state.options), "");
+    state.reader.file->rewind();
+    state.reader.startReading();
+    printPageHeader(state);
+    while (dispatchRecord(state)) {
+    }
+    endListingLine(state);
+    // Only a diagnostic of the set-up of pass 2 can still wait here (the
+    // listing file of an empty source could not be created).
+    if (state.lineErrors.count > 0) listLineDiagnostics(state);
+    if (state.options.symbolListing) listSymbolTable(state);
+    finishObjectOutput(state);
+}
+
+}  // namespace
+
+bool setUpRun(Platform& platform, const TargetSpec& target, AsmOptions& options, FileNames& names,
+              SetupState& setup)
+{
+    (void)target;
+    std::vector<CommandMessage> messages;
+    setDefaultOptions(options, setup);
+    int lastOpenResult = 0;
+    OpenResult source;
+    do {
+        for (const CommandMessage& message : messages)
+            platform.consoleWrite(std::string(commandMessageText(message.number)) + "\n");
+        messages.clear();
+        if (lastOpenResult != 0) platform.consoleWrite(" cannot find file: " + names.sourceName + "\n");
+        names = FileNames {};
+        options.listDevice.clear();
+        options.tempDevice.clear();
+        std::string text;
+        if (!readCommandText(platform, setup, text)) return false;
+        ParsedCommand parsed = parseCommandText(text, options, setup);
+        messages = parsed.messages;
+        deriveFileNames(parsed, names, options);
+        source = openSource(platform, names);
+        lastOpenResult = source.error;
+    } while (lastOpenResult != 0 || !messages.empty());
+    options.listingOn = options.listingWanted;
+    setup.commandLinePhase = false;
+    DateTime assembled = platform.now();
+    DateTime created = platform.lastWriteTime(names.sourceHostPath).value_or(assembled);
+    names.headerText = buildHeaderText(names.sourceName, created, assembled);
+    source.file->close();
+    return true;
+}
+
+void assembleRun(AsmState& state)
+{
+    Platform& platform = state.platform;
+    platform.consoleWrite("start assembly\n");
+    OpenResult source = platform.openRead(state.names.sourceHostPath);
+    if (!source.file) throw IoError(source.error, "open", state.names.sourceHostPath, source.reason);
+    state.reader.file = std::move(source.file);
+    setInPass1(state, true);
+    runPass1(state);
+    setInPass1(state, false);
+    int late = state.lineErrors.count;
+    reportLateDiagnostics(state);
+    platform.consoleWrite("second pass\n");
+    runPass2(state, late);
+    printSummary(state);
+}
+
+int runDriver(Platform& platform, const TargetSpec& target)
+{
+    std::vector<std::string> parameters = platform.arguments();
+    AsmOptions options;
+    options.maxMachineLevel = 1;
+    options.assemble = true;
+    if (parameters.size() == 1 && (parameters[0] == "--help" || parameters[0] == "--version")) {
+        printBanner(platform, target, options);
+        if (parameters[0] == "--help") printHelp(platform, target);
+        return 0;
+    }
+    FileNames names;
+    SetupState setup;
+    try {
+        printBanner(platform, target, options);
+        setDefaultOptions(options, setup);
+        if (!setUpRun(platform, target, options, names, setup)) {
+            platform.errorWrite(std::string(target.programName) +
+                                ": no source file name: the console input has ended\n");
+            return EXIT_SETUP_REFUSED;
+        }
+        if (!options.assemble) return 0;
+        if (!checkOutputNames(platform, target, options, names)) return EXIT_SETUP_REFUSED;
+        auto state = std::make_unique<AsmState>(platform, target, options, names);
+        assembleRun(*state);
+        return options.errorExitStatus && state->errorsReported ? EXIT_ERRORS_FOUND : 0;
+    } catch (const IoError& error) {
+        platform.errorWrite(std::string(target.programName) + ": run-time error " + std::to_string(error.code()) +
+                            ": " + error.operation() + " " + error.path() + ": " + error.reason() + "\n");
+        return error.code();
+    } catch (const std::bad_alloc&) {
+        platform.errorWrite(std::string(target.programName) + ": run-time error " +
+                            std::to_string(RTE_OUT_OF_MEMORY) + ": out of memory\n");
+        return RTE_OUT_OF_MEMORY;
+    }
+}
+
+}  // namespace xasm

@@ -1,0 +1,164 @@
+#include "output/listing_lines.h"
+
+#include "driver/asm_state.h"
+
+namespace xasm {
+
+namespace {
+
+constexpr uint8_t CR = 13;
+constexpr uint8_t LF = 10;
+constexpr uint8_t FF = 12;
+constexpr uint8_t TAB = 9;
+constexpr std::string_view ERROR_BANNER = "  ******  Error  ****** ";
+constexpr std::string_view WARNING_BANNER = "  *****  Warning  ***** ";
+
+void listAddressField(AsmState& state)
+{
+    PassTwoState& pass2 = state.pass2;
+    uint16_t shown = pass2.lineAddress;
+    if (pass2.showValuePending) {
+        shown = pass2.shownValue;
+        pass2.showValuePending = false;
+    }
+    state.listing.putHexByte(static_cast<uint8_t>(shown >> 8));
+    state.listing.putHexByte(static_cast<uint8_t>(shown));
+    state.listing.put(' ');
+}
+
+void listCodeBytes(AsmState& state)
+{
+    LineBytes& line = state.pass2.lineBytes;
+    for (int slot = 0; slot < LINE_BYTE_SLOTS; ++slot) {
+        if (slot < line.count)
+            state.listing.putHexByte(line.bytes[static_cast<size_t>(slot)]);
+        else
+            state.listing.putBlanks(2);
+    }
+    line.count = 0;
+}
+
+void listLineNumber(AsmState& state)
+{
+    for (char digit : state.lineNumbers.lineNumberText) state.listing.put(static_cast<uint8_t>(digit));
+    state.listing.put(' ');
+}
+
+void listLinePrefix(AsmState& state)
+{
+    listLineNumber(state);
+    listAddressField(state);
+    listCodeBytes(state);
+    state.pass2.lineAddress = state.pass2.passTwoLocation;
+}
+
+bool endsLineText(uint8_t c) { return c == CR || c == LF || c == END_OF_DATA || c == FF; }
+bool startsNextLine(uint8_t c) { return c >= 32 || c == TAB || c == END_OF_DATA || c == CR; }
+
+// Reads one source line with its own line end (CR LF, LF, and any control
+// characters after it other than CR), listing it when `list` is set.
+void copySourceLine(AsmState& state, bool list)
+{
+    SourceReader& reader = state.reader;
+    do {
+        if (list && reader.curChar != END_OF_DATA) state.listing.put(reader.curChar);
+        reader.readChar();
+        if (list && reader.curChar == FF) state.listing.pageLine = 1;
+    } while (!endsLineText(reader.curChar));
+    do {
+        if (list && reader.curChar != END_OF_DATA) state.listing.put(reader.curChar);
+        reader.readChar();
+        if (list && reader.curChar == FF) state.listing.pageLine = 1;
+    } while (!startsNextLine(reader.curChar));
+}
+
+void listSourceLine(AsmState& state)
+{
+    advanceLineNumber(state);
+    state.listing.put(' ');
+    copySourceLine(state, true);
+    state.pass2.lineAddress = state.pass2.passTwoLocation;
+    countListingLine(state);
+    listLineDiagnostics(state);
+}
+
+void dropLineBytes(AsmState& state)
+{
+    state.pass2.lineAddress = state.pass2.passTwoLocation;
+    state.pass2.lineBytes.count = 0;
+    state.pass2.showValuePending = false;
+}
+
+}  // namespace
+
+void resetLineNumbers(LineNumbers& numbers)
+{
+    numbers.lineNumberText = {'0', '0', '0', '0', '0', '1'};
+    numbers.currentLineNumber = numbers.lineNumberText;
+    numbers.linesRead = 0;
+}
+
+void advanceLineNumber(AsmState& state)
+{
+    LineNumbers& numbers = state.lineNumbers;
+    numbers.currentLineNumber = numbers.lineNumberText;
+    ++numbers.linesRead;
+    for (size_t i = numbers.lineNumberText.size(); i-- > 0;) {
+        char& digit = numbers.lineNumberText[i];
+        if (digit != '9') {
+            ++digit;
+            return;
+        }
+        digit = '0';
+    }
+}
+
+void handleLineListed(AsmState& state)
+{
+    listLinePrefix(state);
+    listSourceLine(state);
+}
+
+void handleLineUnlisted(AsmState& state)
+{
+    if (state.lineErrors.count == 0) {
+        advanceLineNumber(state);
+        copySourceLine(state, false);
+        dropLineBytes(state);
+        return;
+    }
+    listLineNumber(state);
+    state.pass2.lineBytes.count = 0;
+    state.pass2.showValuePending = false;
+    state.listing.putBlanks(21);
+    listSourceLine(state);
+    state.pass2.lineAddress = state.pass2.passTwoLocation;
+}
+
+void handleContinuation(AsmState& state, bool listed)
+{
+    if (!listed && state.lineErrors.count == 0) {
+        dropLineBytes(state);
+        return;
+    }
+    state.listing.putBlanks(7);
+    listAddressField(state);
+    listCodeBytes(state);
+    state.pass2.lineAddress = state.pass2.passTwoLocation;
+    endListingLine(state);
+    listLineDiagnostics(state);
+}
+
+void listDiagnosticEntry(AsmState& state, uint8_t code, uint8_t column)
+{
+    if (column != 0) {
+        state.listing.putBlanks(column + 28);
+        state.listing.put('^');
+        endListingLine(state);
+    }
+    state.listing.put(isErrorSeverity(code) ? ERROR_BANNER : WARNING_BANNER);
+    state.listing.put(messageText(code));
+    endListingLine(state);
+}
+
+}  // namespace xasm

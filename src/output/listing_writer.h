@@ -1,0 +1,69 @@
+// The listing file writer: an 8192-byte character sink, the page model with
+// form feeds and the page header, and the symbol file's opening and closing.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "output/text_file.h"
+#include "platform/platform.h"
+
+namespace xasm {
+
+struct AsmState;
+
+constexpr size_t LISTING_BLOCK_SIZE = 8192;
+
+class ListingWriter {
+public:
+    void put(uint8_t c)
+    {
+        if (!enabled_) return;
+        if (fill_ >= LISTING_BLOCK_SIZE) flush();
+        buffer_[fill_++] = c;
+    }
+    void put(std::string_view text)
+    {
+        for (char c : text) put(static_cast<uint8_t>(c));
+    }
+    void putHexByte(uint8_t b);
+    void putBlanks(int count)
+    {
+        for (int i = 0; i < count; ++i) put(' ');
+    }
+
+    // Set-up of pass 2.
+    void begin(Platform& platform, std::unique_ptr<File> file, bool listingOn, int pageLength,
+               std::string pageHeader);
+    void flush();
+    void close();
+
+    // Page model: lines per page (0 = unpaged), the current line.
+    int pageLength = 66;
+    int pageLine = 0;
+    std::string pageHeader;
+    TextFile symbolFile;
+    bool fileOpen() const { return file_ != nullptr; }
+
+private:
+    std::array<uint8_t, LISTING_BLOCK_SIZE> buffer_ {};
+    size_t fill_ = 0;
+    bool enabled_ = false;
+    Platform* platform_ = nullptr;
+    std::unique_ptr<File> file_;
+};
+
+void listHexByte(AsmState& state, uint8_t b);
+void endListingLine(AsmState& state);
+// Counts a line whose line end was written already (a copied source line).
+void countListingLine(AsmState& state);
+void printPageHeader(AsmState& state);
+void newListingPage(AsmState& state);
+void openListing(AsmState& state);
+void closeListing(AsmState& state);
+std::string buildPageHeader(const std::string& titleText, const std::string& headerText);
+
+}  // namespace xasm

@@ -1,0 +1,212 @@
+#include "output/object_writer.h"
+
+#include <map>
+
+#include "driver/asm_state.h"
+
+namespace xasm {
+
+namespace {
+
+constexpr char HEX_DIGITS[] = "0123456789ABCDEF";
+
+// Builds one record line and its checksum.
+class RecordText {
+public:
+    void raw(std::string_view text) { text_.append(text); }
+    void byte(uint8_t b)
+    {
+        text_.push_back(HEX_DIGITS[b >> 4]);
+        text_.push_back(HEX_DIGITS[b & 15]);
+        sum_ += b;
+    }
+    void checksum(uint8_t value)
+    {
+        text_.push_back(HEX_DIGITS[value >> 4]);
+        text_.push_back(HEX_DIGITS[value & 15]);
+        text_ += "\r\n";
+    }
+    unsigned sum() const { return sum_ & 0xFF; }
+    std::string take() { return std::move(text_); }
+
+private:
+    std::string text_;
+    unsigned sum_ = 0;
+};
+
+std::string formatRecord(uint16_t format, bool end, uint16_t address, const uint8_t* data, int count)
+{
+    RecordText record;
+    auto high = static_cast<uint8_t>(address >> 8);
+    auto low = static_cast<uint8_t>(address);
+    if (format == OBJFMT_SRECORD) {
+        record.raw(end ? "S9" : "S1");
+        record.byte(static_cast<uint8_t>(count + 3));
+        record.byte(high);
+        record.byte(low);
+        for (int i = 0; i < count; ++i) record.byte(data[i]);
+        record.checksum(static_cast<uint8_t>(~record.sum()));
+    } else {
+        record.raw(":");
+        record.byte(static_cast<uint8_t>(count));
+        record.byte(high);
+        record.byte(low);
+        record.byte(end ? 1 : 0);
+        for (int i = 0; i < count; ++i) record.byte(data[i]);
+        record.checksum(static_cast<uint8_t>(-record.sum()));
+    }
+    return record.take();
+}
+
+TextFile& currentObjectFile(AsmState& state)
+{
+    ObjectWriter& object = state.object;
+    if (!object.separateFiles) return object.single;
+    return object.segmentFiles[static_cast<size_t>(object.currentFile)];
+}
+
+std::string lowerCase(std::string text)
+{
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return text;
+}
+
+std::string baseNameOf(const std::string& path)
+{
+    size_t slash = path.find_last_of("/\\");
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// A segment file must not replace the source or another output of the run.
+void refuseClash(AsmState& state, const std::string& name)
+{
+    const FileNames& names = state.names;
+    bool clash = lowerCase(name) == lowerCase(baseNameOf(names.sourceHostPath)) ||
+                 state.platform.sameFile(name, names.sourceHostPath) ||
+                 (state.options.listingWanted && lowerCase(name) == lowerCase(names.listName)) ||
+                 (state.options.symbolFile && lowerCase(name) == lowerCase(names.symbolFileName));
+    if (clash) throw IoError(RTE_ACCESS_DENIED, "create", name, "the name is taken by another file of the run");
+}
+
+// Separate-file mode: one file per distinct segment file name, in slot
+// order, each starting with an empty line.
+void openSegmentFiles(AsmState& state)
+{
+    ObjectWriter& object = state.object;
+    std::map<std::string, int> byName;
+    object.segmentFiles.clear();
+    object.segmentFileNames.assign(SEGMENT_SLOTS, "");
+    object.slotFile.assign(SEGMENT_SLOTS, -1);
+    for (int slot = 0; slot < SEGMENT_SLOTS; ++slot) {
+        SymbolRef ref = state.segments.table[static_cast<size_t>(slot)];
+        if (ref == NO_SYMBOL) continue;
+        std::string name = segmentFileName(state.symbols[ref]);
+        refuseClash(state, name);
+        auto found = byName.find(name);
+        if (found == byName.end()) {
+            found = byName.emplace(name, static_cast<int>(object.segmentFiles.size())).first;
+            object.segmentFiles.push_back(createTextFile(state.platform, name));
+            object.segmentFiles.back().write("\r\n");
+        }
+        object.slotFile[static_cast<size_t>(slot)] = found->second;
+        object.segmentFileNames[static_cast<size_t>(slot)] = name;
+    }
+    object.currentFile = object.slotFile[0];
+}
+
+void writeEndRecord(AsmState& state, TextFile& file)
+{
+    flushObjectRecord(state);
+    file.write(formatEndRecord(state.options.objectFormat, state.startAddress));
+}
+
+}  // namespace
+
+std::string formatDataRecord(uint16_t format, uint16_t address, const uint8_t* data, int count)
+{
+    return formatRecord(format, false, address, data, count);
+}
+
+std::string formatEndRecord(uint16_t format, uint16_t startAddress)
+{
+    return formatRecord(format, true, startAddress, nullptr, 0);
+}
+
+std::string segmentFileName(const SymbolRecord& segment)
+{
+    std::string name(segment.name.data(), NAME_LENGTH);
+    size_t blank = name.find(' ');
+    if (blank != std::string::npos) name.resize(blank);
+    name += ".SEG";
+    size_t dots = name.find_first_not_of('.');
+    name.erase(0, dots == std::string::npos ? name.size() : dots);
+    if (name.size() > MAX_FILE_NAME) name.resize(MAX_FILE_NAME);
+    return name;
+}
+
+void openObjectOutput(AsmState& state)
+{
+    ObjectWriter& object = state.object;
+    object.record = {};
+    object.separateFiles = !state.options.singleObjectFile && state.segments.segmentsDefined;
+    if (object.separateFiles)
+        openSegmentFiles(state);
+    else
+        object.single = createTextFile(state.platform, state.names.objectName);
+}
+
+void addObjectByte(AsmState& state, uint8_t byte)
+{
+    ObjectRecordBuffer& record = state.object.record;
+    if (record.count >= OBJECT_RECORD_BYTES) flushObjectRecord(state);
+    if (record.count == 0)
+        record.address = static_cast<uint16_t>(state.pass2.passTwoLocation + state.pass2.currentOrigin);
+    record.data[static_cast<size_t>(record.count++)] = byte;
+}
+
+void emitObjectByte(AsmState& state, uint8_t byte)
+{
+    LineBytes& line = state.pass2.lineBytes;
+    if (line.count < LINE_BYTE_SLOTS) line.bytes[static_cast<size_t>(line.count++)] = byte;
+    addObjectByte(state, byte);
+    ++state.pass2.passTwoLocation;
+}
+
+void flushObjectRecord(AsmState& state)
+{
+    ObjectRecordBuffer& record = state.object.record;
+    if (record.count == 0) return;
+    currentObjectFile(state).write(
+        formatDataRecord(state.options.objectFormat, record.address, record.data.data(), record.count));
+    record.count = 0;
+}
+
+void switchSegmentFile(AsmState& state)
+{
+    flushObjectRecord(state);
+    ObjectWriter& object = state.object;
+    if (object.separateFiles) object.currentFile = object.slotFile[state.segments.currentSegment];
+}
+
+void finishObjectOutput(AsmState& state)
+{
+    closeListing(state);
+    flushObjectRecord(state);
+    state.interFile.release();
+    if (state.exprFile.file) state.exprFile.file->close();
+    state.exprFile.file.reset();
+    ObjectWriter& object = state.object;
+    if (!object.separateFiles) {
+        writeEndRecord(state, object.single);
+        object.single.close();
+        return;
+    }
+    for (int slot = 0; slot < SEGMENT_SLOTS; ++slot) {
+        int file = object.slotFile[static_cast<size_t>(slot)];
+        if (file >= 0) writeEndRecord(state, object.segmentFiles[static_cast<size_t>(file)]);
+    }
+    for (TextFile& file : object.segmentFiles) file.close();
+}
+
+}  // namespace xasm

@@ -1,0 +1,110 @@
+#include "output/symbol_listing.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "driver/asm_state.h"
+
+namespace xasm {
+
+namespace {
+
+constexpr char HEX_DIGITS[] = "0123456789ABCDEF";
+constexpr int ENTRY_WIDTH = 16;  // columns of the page: width div 16
+
+void writeSymbolFileLine(AsmState& state, const SymbolRecord& symbol)
+{
+    TextFile& file = state.listing.symbolFile;
+    if (!state.options.symbolFile || !file.isOpen()) return;
+    std::string line = hexWord(symbol.value);
+    line.append(symbol.name.data(), NAME_LENGTH);
+    line += "\r\n";
+    file.write(line);
+}
+
+void listSymbolEntry(AsmState& state, const SymbolRecord& symbol)
+{
+    if (symbol.inSymbolFile) writeSymbolFileLine(state, symbol);
+    ListingWriter& listing = state.listing;
+    for (char c : symbol.name) listing.put(static_cast<uint8_t>(c));
+    listing.put('=');
+    listing.putHexByte(static_cast<uint8_t>(symbol.value >> 8));
+    listing.putHexByte(static_cast<uint8_t>(symbol.value));
+    listing.putBlanks(2);
+}
+
+// Prints the gathered entries column by column: entry k of column c is
+// entry (c - 1) * rows + k of the page.
+void printPage(AsmState& state, const std::vector<SymbolRef>& page, size_t rows)
+{
+    rows = std::min(rows, page.size());
+    for (size_t row = 0; row < rows; ++row) {
+        for (size_t index = row; index < page.size(); index += rows) listSymbolEntry(state, state.symbols[page[index]]);
+        endListingLine(state);
+    }
+}
+
+}  // namespace
+
+std::string hexWord(uint16_t value)
+{
+    std::string text;
+    for (int shift = 12; shift >= 0; shift -= 4) text.push_back(HEX_DIGITS[(value >> shift) & 15]);
+    text.push_back(' ');
+    return text;
+}
+
+void nextSymbol(AsmState& state, SymbolCursor& cursor)
+{
+    if (cursor.current != NO_SYMBOL) {
+        SymbolRef next = state.symbols[cursor.current].next;
+        if (next != NO_SYMBOL) {
+            cursor.current = next;
+            return;
+        }
+    }
+    int bucket = cursor.started ? cursor.c1 * BUCKET_CLASSES + cursor.c2 + 1 : 0;
+    cursor.started = true;
+    for (; bucket < BUCKET_CLASSES * BUCKET_CLASSES; ++bucket) {
+        SymbolRef head = state.symbols.head(bucket / BUCKET_CLASSES, bucket % BUCKET_CLASSES);
+        if (head != NO_SYMBOL) {
+            cursor.c1 = bucket / BUCKET_CLASSES;
+            cursor.c2 = bucket % BUCKET_CLASSES;
+            cursor.current = head;
+            return;
+        }
+    }
+    cursor.c1 = BUCKET_CLASSES - 1;
+    cursor.c2 = BUCKET_CLASSES - 1;
+    cursor.current = NO_SYMBOL;
+}
+
+void listSymbolTable(AsmState& state)
+{
+    size_t columns = static_cast<size_t>(effectivePageWidth(state.options) / ENTRY_WIDTH);
+    int pageLength = state.listing.pageLength;
+    bool unpaged = pageLength == 0;
+    size_t rows = unpaged ? 0 : static_cast<size_t>(pageLength - 1);
+    size_t pageSize = unpaged ? state.symbols.size() + 1 : columns * rows + 1;
+
+    SymbolCursor cursor;
+    std::vector<SymbolRef> page;
+    page.reserve(std::min(pageSize, state.symbols.size() + 1));
+    bool exhausted = false;
+    while (!exhausted) {
+        page.clear();
+        while (page.size() < pageSize) {
+            nextSymbol(state, cursor);
+            if (cursor.current == NO_SYMBOL) {
+                exhausted = true;
+                break;
+            }
+            if (state.symbols[cursor.current].kind == TK_SYMBOL) page.push_back(cursor.current);
+        }
+        newListingPage(state);
+        if (unpaged) rows = columns == 0 ? page.size() : (page.size() + columns - 1) / columns;
+        printPage(state, page, rows);
+    }
+}
+
+}  // namespace xasm

@@ -1,0 +1,368 @@
+#include "scan/scanner.h"
+
+#include "driver/asm_state.h"
+
+namespace xasm {
+
+namespace {
+
+constexpr uint8_t CR = 13;
+constexpr uint8_t LF = 10;
+constexpr uint8_t FF = 12;
+constexpr uint8_t TAB = 9;
+constexpr size_t MAX_STRING_SCAN = 254;
+constexpr int MAX_DIGIT_RUN = 255;  // the leading "0" of the run included
+
+bool isLetter(uint8_t c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+bool isDigit(uint8_t c) { return c >= '0' && c <= '9'; }
+bool isNameChar(uint8_t c) { return isLetter(c) || isDigit(c) || c == '_' || c == '.'; }
+char toUpper(uint8_t c) { return static_cast<char>((c >= 'a' && c <= 'z') ? c - 'a' + 'A' : c); }
+
+// The value of c as a digit, or 16 when it is none (letters A-F in either case
+// are hexadecimal digits).
+unsigned digitValue(uint8_t c)
+{
+    if (isDigit(c)) return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10u;
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10u;
+    return 16;
+}
+
+bool isHexDigit(uint8_t c) { return digitValue(c) < 16; }
+
+class Scanner {
+public:
+    explicit Scanner(AsmState& state) : state_(state), reader_(state.reader), token_(state.token) {}
+
+    void scan()
+    {
+        token_.column = static_cast<uint8_t>(reader_.sourceColumn + 1);
+        token_.sym = NO_SYMBOL;
+        token_.text[0] = static_cast<char>(reader_.curChar);
+        token_.textLength = 1;
+        uint8_t c = reader_.curChar;
+        switch (c) {
+        case ' ':
+        case TAB:
+            token_.code = TK_BLANK;
+            skipBlanks();
+            return;
+        case 'B':
+        case 'b': prefixOrName(2); return;
+        case 'D':
+        case 'd': prefixOrName(10); return;
+        case 'O':
+        case 'o':
+        case 'Q':
+        case 'q': prefixOrName(8); return;
+        case 'H':
+        case 'h':
+        case 'X':
+        case 'x': prefixOrName(16); return;
+        case '$':
+            consume();
+            prefixedNumber(16);
+            return;
+        case CR:
+        case LF:
+        case FF:
+            token_.code = TK_EOL;
+            consume();
+            if (reader_.curChar == LF) consume();
+            if (reader_.curChar == FF) consume();
+            return;
+        case '"': stringConstant(); return;
+        case '\'': characterConstant(); return;
+        case ';': comment(); return;
+        case ',': punctuation(TK_COMMA); return;
+        case ']': punctuation(TK_RBRACKET); return;
+        case '[': punctuation(TK_LBRACKET); return;
+        case ')': punctuation(TK_RPAREN); return;
+        case '(': punctuation(TK_LPAREN); return;
+        case '+': punctuation(TK_PLUS); return;
+        case '-': punctuation(TK_MINUS); return;
+        case '/': punctuation(TK_SLASH); return;
+        case '*': punctuation(TK_STAR); return;
+        case '@': punctuation(TK_AT); return;
+        case '=': punctuation(TK_EQUAL); return;
+        case '#': punctuation(TK_HASH); return;
+        case '~': symbolOperator(TK_NOT); return;
+        case '|': symbolOperator(TK_OR); return;
+        case '&': symbolOperator(TK_AND); return;
+        case '^': symbolOperator(TK_XOR); return;
+        case '%': symbolOperator(TK_MOD); return;
+        case '>': shiftOrCompare(TK_SHR, TK_GREATER); return;
+        case '<': shiftOrCompare(TK_SHL, TK_LESS); return;
+        case END_OF_DATA:
+            state_.sourceEnded = true;
+            token_.code = TK_EOF;
+            reader_.sourceColumn = 1;
+            return;
+        default: break;
+        }
+        if (isLetter(c) || c == '.' || c == '_') {
+            consume();
+            name();
+        } else if (isDigit(c)) {
+            number();
+        } else {
+            recordDiagnostic(state_, DIAG_UNRECOGNIZED_CHARACTER, reader_.sourceColumn);
+            token_.code = TK_BLANK;
+            token_.textLength = 0;
+            consume();
+            skipBlanks();
+        }
+    }
+
+private:
+    void consume() { reader_.readChar(); }
+
+    void skipBlanks()
+    {
+        while (reader_.curChar == ' ' || reader_.curChar == TAB) consume();
+    }
+
+    void punctuation(TokenCode code)
+    {
+        token_.code = code;
+        consume();
+    }
+
+    void symbolOperator(TokenCode code)
+    {
+        token_.code = code;
+        token_.nameEmpty = true;
+        consume();
+    }
+
+    void shiftOrCompare(TokenCode shift, TokenCode single)
+    {
+        uint8_t first = reader_.curChar;
+        consume();
+        if (reader_.curChar == first) {
+            token_.code = shift;
+            token_.nameEmpty = true;
+            consume();
+        } else {
+            token_.code = single;
+        }
+    }
+
+    void prefixOrName(unsigned base)
+    {
+        consume();
+        if (reader_.curChar == '\'') {
+            consume();
+            prefixedNumber(base);
+        } else {
+            name();
+        }
+    }
+
+    // The first character has been consumed and stands in the token text.
+    void name()
+    {
+        token_.name = BLANK_NAME;
+        token_.name[0] = toUpper(static_cast<uint8_t>(token_.text[0]));
+        token_.nameEmpty = false;
+        size_t length = 1;
+        while (isNameChar(reader_.curChar)) {
+            if (length < NAME_LENGTH) token_.name[length] = toUpper(reader_.curChar);
+            ++length;
+            consume();
+        }
+        if (reader_.curChar == ':') {
+            consume();
+            token_.code = TK_LABEL;
+            return;
+        }
+        SymbolRef ref = state_.symbols.lookup(token_.name, true);
+        const SymbolRecord& record = state_.symbols[ref];
+        token_.code = record.kind;
+        token_.symClass = record.symClass;
+        token_.sym = ref;
+    }
+
+    void prefixedNumber(unsigned base)
+    {
+        uint16_t value = 0;
+        for (unsigned digit; (digit = digitValue(reader_.curChar)) < base; consume())
+            value = static_cast<uint16_t>(value * base + digit);
+        token_.code = TK_NUMBER;
+        token_.value = value;
+    }
+
+    // The conversion of the digit run in one base, fed a character at a time.
+    struct Conversion {
+        unsigned base;
+        uint16_t value = 0;
+        bool stopped = false;
+        void feed(uint8_t c)
+        {
+            if (stopped) return;
+            unsigned digit = digitValue(c);
+            if (digit >= base) {
+                stopped = true;
+                return;
+            }
+            value = static_cast<uint16_t>(value * base + digit);
+        }
+    };
+
+    // A number with a leading digit: the run of hexadecimal digits is
+    // converted in every base at once, and the base is chosen at its end.
+    void number()
+    {
+        bool leadingZero = false;
+        if (reader_.curChar == '0') {
+            leadingZero = true;
+            consume();
+            if (reader_.curChar == 'X' || reader_.curChar == 'x') {
+                consume();
+                prefixedNumber(16);
+                return;
+            }
+        }
+        Conversion binary {2}, octal {8}, decimal {10}, hex {16};
+        Conversion binaryBefore = binary, decimalBefore = decimal;  // without the last character
+        uint8_t last = '0';
+        int runLength = 1;
+        while (isHexDigit(reader_.curChar)) {
+            if (runLength < MAX_DIGIT_RUN) {
+                uint8_t c = reader_.curChar;
+                binaryBefore = binary;
+                decimalBefore = decimal;
+                binary.feed(c);
+                octal.feed(c);
+                decimal.feed(c);
+                hex.feed(c);
+                last = c;
+                ++runLength;
+            }
+            consume();
+        }
+        uint16_t value;
+        uint8_t suffix = reader_.curChar;
+        if (suffix == 'O' || suffix == 'o' || suffix == 'Q' || suffix == 'q') {
+            value = octal.value;
+            consume();
+        } else if (suffix == 'H' || suffix == 'h') {
+            value = hex.value;
+            consume();
+        } else if (last == 'B' || last == 'b') {
+            value = binaryBefore.value;
+        } else if (last == 'D' || last == 'd') {
+            value = decimalBefore.value;
+        } else {
+            value = leadingZero ? octal.value : decimal.value;
+        }
+        token_.code = TK_NUMBER;
+        token_.value = value;
+    }
+
+    uint8_t readEscapedChar()
+    {
+        uint8_t c = reader_.curChar;
+        if (c != '\\') {
+            consume();
+            return c;
+        }
+        consume();
+        c = reader_.curChar;
+        switch (c) {
+        case '\\':
+        case '\'':
+        case '"': consume(); return c;
+        case 'o':
+        case 'O': consume(); return 0;
+        case 't':
+        case 'T': consume(); return 9;
+        case 'b':
+        case 'B': consume(); return 8;
+        case 'r':
+        case 'R': consume(); return 13;
+        case 'f':
+        case 'F': consume(); return 12;
+        case 'n':
+        case 'N': consume(); return 10;
+        case 'x':
+        case 'X': {
+            consume();
+            uint8_t value = 0;
+            for (int i = 0; i < 2 && isHexDigit(reader_.curChar); ++i, consume())
+                value = static_cast<uint8_t>(value * 16 + digitValue(reader_.curChar));
+            return value;
+        }
+        default: break;
+        }
+        if (c >= '0' && c <= '7') {
+            uint8_t value = 0;
+            for (int i = 0; i < 3 && reader_.curChar >= '0' && reader_.curChar <= '7'; ++i, consume())
+                value = static_cast<uint8_t>(value * 8 + (reader_.curChar - '0'));
+            return value;
+        }
+        recordDiagnostic(state_, DIAG_BAD_ESCAPE, reader_.sourceColumn);
+        return 0;
+    }
+
+    void stringConstant()
+    {
+        consume();
+        size_t length = 0;
+        while (reader_.curChar != '"' && length < MAX_STRING_SCAN)
+            token_.text[length++] = static_cast<char>(readEscapedChar());
+        token_.textLength = static_cast<uint16_t>(length);
+        if (reader_.curChar == '"')
+            consume();
+        else
+            recordDiagnostic(state_, DIAG_STRING_TOO_LONG, reader_.sourceColumn);
+        token_.code = TK_STRING;
+        token_.value = static_cast<uint16_t>(length);
+    }
+
+    void characterConstant()
+    {
+        consume();
+        token_.code = TK_NUMBER;
+        token_.value = readEscapedChar();
+        if (reader_.curChar == '\'') {
+            consume();
+            return;
+        }
+        for (uint8_t c = reader_.curChar; c != LF && c != FF && c != CR && c != END_OF_DATA && c != '\'';
+             c = reader_.curChar)
+            consume();
+        if (reader_.curChar == '\'') consume();
+        recordDiagnostic(state_, DIAG_BAD_CHARACTER_CONSTANT, reader_.sourceColumn);
+    }
+
+    void comment()
+    {
+        uint8_t remembered = reader_.sourceColumn;
+        while (!(reader_.curChar < 32 && reader_.curChar != TAB)) consume();
+        token_.code = TK_BLANK;
+        reader_.sourceColumn = remembered > 2 ? static_cast<uint8_t>(remembered - 2) : remembered;
+    }
+
+    AsmState& state_;
+    SourceReader& reader_;
+    Token& token_;
+};
+
+}  // namespace
+
+void scanToken(AsmState& state) { Scanner(state).scan(); }
+
+void nextToken(AsmState& state)
+{
+    do {
+        scanToken(state);
+    } while (state.token.code == TK_BLANK);
+}
+
+void skipToLineEnd(AsmState& state)
+{
+    while (state.token.code != TK_EOL && state.token.code != TK_EOF) scanToken(state);
+}
+
+}  // namespace xasm

@@ -1,0 +1,352 @@
+#include "statements/directives.h"
+
+#include "driver/asm_state.h"
+#include "scan/scanner.h"
+#include "symbols/expr_parser.h"
+
+namespace xasm {
+
+namespace {
+
+constexpr uint8_t CR = 13;
+constexpr uint8_t LF = 10;
+constexpr uint8_t FF = 12;
+
+void writeLiteral(AsmState& state, uint8_t byte)
+{
+    writeRecordByte(state, 1);
+    writeRecordByte(state, byte);
+}
+
+void writeLiteralWord(AsmState& state, uint8_t first, uint8_t second)
+{
+    writeRecordByte(state, 2);
+    writeRecordByte(state, first);
+    writeRecordByte(state, second);
+}
+
+bool outsideSignedByte(uint16_t value)
+{
+    int v = static_cast<int16_t>(value);
+    return v > 255 || v < -128;
+}
+
+void undefinedOpcode(AsmState& state)
+{
+    defineLineLabels(state, false);
+    state.statement.locationCounter = static_cast<uint16_t>(state.statement.locationCounter + 3);
+    writeRecordByte(state, 3);
+    writeRecordByte(state, 0);
+    writeRecordByte(state, 0);
+    writeRecordByte(state, 0);
+    recordDiagnostic(state, DIAG_UNDEFINED_OPCODE, state.reader.sourceColumn);
+    skipToLineEnd(state);
+}
+
+void endOfSource(AsmState& state)
+{
+    defineLineLabels(state, false);
+    parseOperand(state);
+    state.sourceEnded = true;
+}
+
+void assembleOrg(AsmState& state)
+{
+    nextToken(state);
+    Operand origin = parseOperand(state);
+    if (origin.resolved) {
+        state.statement.locationCounter = origin.value;
+        state.statement.labelValue = origin.value;
+        writeRecordByte(state, RT_ORIGIN);
+        writeRecordWord(state, origin.value);
+    } else {
+        discardLastExpression(state);
+        recordDiagnostic(state, DIAG_ORIGIN_NOT_EVALUATED, state.reader.sourceColumn);
+    }
+    defineLineLabels(state, false);
+}
+
+void assemblePage(AsmState& state)
+{
+    StatementState& st = state.statement;
+    st.locationCounter = static_cast<uint16_t>(((st.locationCounter >> 8) + 1) % 256 * 256);
+    st.labelValue = st.locationCounter;
+    defineLineLabels(state, false);
+    writeRecordByte(state, RT_ORIGIN);
+    writeRecordWord(state, st.locationCounter);
+    nextToken(state);
+}
+
+void assembleStorage(AsmState& state, RecordType record)
+{
+    defineLineLabels(state, false);
+    nextToken(state);
+    Operand size = parseOperand(state);
+    if (!size.resolved) {
+        discardLastExpression(state);
+        recordDiagnostic(state, DIAG_MUST_EVALUATE_IN_PASS1, state.reader.sourceColumn);
+        return;
+    }
+    StatementState& st = state.statement;
+    st.locationCounter = static_cast<uint16_t>(st.locationCounter + size.value);
+    st.labelValue = st.locationCounter;
+    writeRecordByte(state, record);
+    writeRecordWord(state, st.locationCounter);
+}
+
+void assembleEject(AsmState& state)
+{
+    defineLineLabels(state, false);
+    writeRecordByte(state, RT_EJECT);
+    state.statement.lineEndRecord = RT_LINE_UNLISTED;
+    nextToken(state);
+}
+
+void assembleTitle(AsmState& state)
+{
+    defineLineLabels(state, false);
+    nextToken(state);
+    if (state.token.code == TK_STRING)
+        state.titleText.assign(state.token.textView());
+    else
+        recordDiagnostic(state, DIAG_IMPROPER_ELEMENT, state.reader.sourceColumn);
+    nextToken(state);
+}
+
+bool isLineEndOrEof(uint8_t c) { return c == CR || c == LF || c == FF || c == END_OF_DATA; }
+
+void assembleCommand(AsmState& state)
+{
+    defineLineLabels(state, false);
+    SourceReader& reader = state.reader;
+    // The character that ended the keyword is dropped, unless it ends the
+    // line: the text then is empty and the next line stays a line of its own.
+    if (!isLineEndOrEof(reader.curChar)) reader.readChar();
+    state.commandText.clear();
+    uint8_t startColumn = reader.sourceColumn;
+    while (reader.curChar != ';' && !isLineEndOrEof(reader.curChar)) {
+        if (state.commandText.size() < MAX_TEXT) state.commandText.push_back(static_cast<char>(reader.curChar));
+        reader.readChar();
+    }
+    state.commandText.push_back(' ');
+    reader.sourceColumn = startColumn;
+    applyCommandDirectiveText(state, state.commandText, startColumn);
+    nextToken(state);
+}
+
+// Steps shared by .SET, .EQU, .CSET and .CEQU once the operand is parsed:
+// every pending name receives the value, now or in pass 2.
+void definePendingByOperand(AsmState& state, const Operand& operand, bool redefinable)
+{
+    StatementState& st = state.statement;
+    if (operand.resolved) {
+        st.labelValue = operand.value;
+        defineLineLabels(state, redefinable);
+        writeRecordByte(state, RT_SHOW_VALUE);
+        writeRecordWord(state, operand.value);
+        return;
+    }
+    writeRecordByte(state, RT_SHOW_EXPR);
+    for (int i = 0; i < st.pendingCount; ++i) {
+        const PendingLabel& label = st.pendingLabels[static_cast<size_t>(i)];
+        SymbolRef ref = state.symbols.lookup(label.name, true);
+        SymbolRecord& symbol = state.symbols[ref];
+        if (!mayDefine(symbol)) {
+            recordDiagnostic(state, DIAG_REDEFINE_NOT_ALLOWED, state.reader.sourceColumn);
+            continue;
+        }
+        symbol.defined = true;
+        symbol.kind = TK_SYMBOL;
+        symbol.valueKnown = false;
+        symbol.value = st.labelValue;
+        symbol.redefinable = redefinable;
+        symbol.externalFlag = false;
+        appendAssignment(state, ref, label.column);
+    }
+    st.pendingCount = 0;
+}
+
+void assembleSetOrEqu(AsmState& state, bool redefinable)
+{
+    defineLineLabels(state, false);
+    nextToken(state);
+    Token& token = state.token;
+    if (token.code != TK_UNDEFINED && token.code != TK_SYMBOL) {
+        recordDiagnostic(state, DIAG_REDEFINE_NOT_ALLOWED, state.reader.sourceColumn);
+        skipToLineEnd(state);
+        return;
+    }
+    StatementState& st = state.statement;
+    st.pendingLabels[0] = {token.name, token.column, token.code};
+    st.pendingCount = 1;
+    nextToken(state);
+    if (token.code == TK_COMMA)
+        nextToken(state);
+    else
+        recordDiagnostic(state, DIAG_COMMA_EXPECTED, state.reader.sourceColumn);
+    definePendingByOperand(state, parseOperand(state), redefinable);
+}
+
+void assembleLabelValue(AsmState& state, bool redefinable)
+{
+    nextToken(state);
+    definePendingByOperand(state, parseOperand(state), redefinable);
+}
+
+void assembleOpdef(AsmState& state)
+{
+    defineLineLabels(state, false);
+    nextToken(state);
+    Token& token = state.token;
+    if (token.code != TK_UNDEFINED) {
+        recordDiagnostic(state, DIAG_REDEFINE_NOT_ALLOWED, state.reader.sourceColumn);
+        skipToLineEnd(state);
+        return;
+    }
+    SymbolRef name = token.sym;
+    nextToken(state);
+    if (token.code == TK_COMMA)
+        nextToken(state);
+    else
+        recordDiagnostic(state, DIAG_COMMA_EXPECTED, state.reader.sourceColumn);
+    if (token.sym == NO_SYMBOL) {
+        // Only a keyword or a symbol has a record to copy.
+        recordDiagnostic(state, DIAG_NOT_IDENTIFIER, state.reader.sourceColumn);
+        skipToLineEnd(state);
+        return;
+    }
+    SymbolRecord& target = state.symbols[name];
+    const SymbolRecord& model = state.symbols[token.sym];
+    SymbolRecord copy = model;
+    copy.name = target.name;
+    copy.next = target.next;
+    copy.prev = target.prev;
+    target = copy;
+    nextToken(state);
+}
+
+// Ends the listing line that holds the data statement's code so far and
+// opens a continuation line.
+void breakDataLine(AsmState& state)
+{
+    StatementState& st = state.statement;
+    bool listingOn = state.options.listingOn;
+    bool firstBreak = !st.lineWasSplit;
+    st.lineWasSplit = true;
+    if (!firstBreak) {
+        writeRecordByte(state, listingOn ? RT_CONT_LISTED : RT_CONT_UNLISTED);
+        return;
+    }
+    if (!listingOn || !st.prevLineListed) {
+        st.nextLineEndRecord = RT_LINE_UNLISTED;
+        if (st.lineEndRecord != RT_CONT_LISTED && st.lineEndRecord != RT_CONT_UNLISTED)
+            st.lineEndRecord = RT_LINE_UNLISTED;
+    }
+    writeRecordByte(state, state.lineErrors.count > 0 ? RT_LINE_LISTED : st.lineEndRecord);
+    st.lineEndRecord = listingOn ? RT_CONT_LISTED : RT_CONT_UNLISTED;
+}
+
+void countDataItem(AsmState& state, int capacity)
+{
+    int16_t& count = state.statement.dataItemCount;
+    ++count;
+    if (count > 0 && count % capacity == 0) breakDataLine(state);
+}
+
+void assembleDataBytes(AsmState& state)
+{
+    StatementState& st = state.statement;
+    do {
+        defineLineLabels(state, false);
+        countDataItem(state, 8);
+        st.locationCounter = static_cast<uint16_t>(st.locationCounter + 1);
+        nextToken(state);
+        if (state.token.code == TK_STRING) {
+            --st.dataItemCount;
+            size_t length = state.token.textLength;
+            for (size_t i = 0; i < length; ++i) {
+                countDataItem(state, 8);
+                writeLiteral(state, static_cast<uint8_t>(state.token.text[i]));
+            }
+            st.locationCounter = static_cast<uint16_t>(st.locationCounter + length - 1);
+            nextToken(state);
+            continue;
+        }
+        Operand item = parseOperand(state);
+        if (item.resolved) {
+            if (outsideSignedByte(item.value)) recordDiagnostic(state, DIAG_RANGE_BYTE, 0);
+            writeLiteral(state, static_cast<uint8_t>(item.value));
+        } else {
+            writeRecordByte(state, RT_EXPR_BYTE);
+        }
+    } while (state.token.code == TK_COMMA);
+}
+
+void assembleDataWords(AsmState& state, bool lowByteFirst)
+{
+    StatementState& st = state.statement;
+    do {
+        defineLineLabels(state, false);
+        countDataItem(state, 4);
+        st.locationCounter = static_cast<uint16_t>(st.locationCounter + 2);
+        nextToken(state);
+        Operand item = parseOperand(state);
+        if (!item.resolved) {
+            writeRecordByte(state, lowByteFirst ? RT_EXPR_WORD_LH : RT_EXPR_WORD);
+            continue;
+        }
+        auto high = static_cast<uint8_t>(item.value >> 8);
+        auto low = static_cast<uint8_t>(item.value);
+        if (lowByteFirst)
+            writeLiteralWord(state, low, high);
+        else
+            writeLiteralWord(state, high, low);
+    } while (state.token.code == TK_COMMA);
+}
+
+void assembleEnd(AsmState& state)
+{
+    defineLineLabels(state, false);
+    nextToken(state);
+    Operand start = parseOperand(state);
+    if (start.resolved)
+        state.startAddress = start.value;
+    else
+        discardLastExpression(state);  // no record asks for it
+    state.sourceEnded = true;
+}
+
+}  // namespace
+
+void assembleDirective(AsmState& state)
+{
+    switch (state.token.code) {
+    case DIR_NULL:
+        skipToLineEnd(state);
+        defineLineLabels(state, false);
+        return;
+    case DIR_OPDEF: assembleOpdef(state); return;
+    case DIR_ORG: assembleOrg(state); return;
+    case DIR_EJECT: assembleEject(state); return;
+    case DIR_PAGE: assemblePage(state); return;
+    case DIR_SET: assembleSetOrEqu(state, true); return;
+    case DIR_DB: assembleDataBytes(state); return;
+    case DIR_DW: assembleDataWords(state, false); return;
+    case DIR_DRW: assembleDataWords(state, true); return;
+    case DIR_CSET: assembleLabelValue(state, true); return;
+    case DIR_CEQU: assembleLabelValue(state, false); return;
+    case DIR_DS: assembleStorage(state, RT_DS_SKIP); return;
+    case DIR_RS: assembleStorage(state, RT_RS_SKIP); return;
+    case DIR_SEGMENT: assembleSegmentDirective(state); return;
+    case DIR_CODE: switchSegmentPass1(state); return;
+    case DIR_COMMAND: assembleCommand(state); return;
+    case DIR_EQU: assembleSetOrEqu(state, false); return;
+    case DIR_END: assembleEnd(state); return;
+    case DIR_TITLE: assembleTitle(state); return;
+    case TK_EOL: defineLineLabels(state, false); return;
+    case TK_EOF: endOfSource(state); return;
+    default: undefinedOpcode(state); return;
+    }
+}
+
+}  // namespace xasm

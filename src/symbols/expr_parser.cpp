@@ -1,0 +1,208 @@
+#include "symbols/expr_parser.h"
+
+#include "driver/asm_state.h"
+#include "scan/scanner.h"
+
+namespace xasm {
+
+namespace {
+
+bool isTerminator(TokenCode code)
+{
+    return code == TK_RPAREN || code == TK_LPAREN || code == TK_LBRACKET || code == TK_RBRACKET ||
+           code == TK_COMMA || code == TK_EOL || code == TK_EOF;
+}
+
+class Parser {
+public:
+    explicit Parser(AsmState& state) : state_(state), token_(state.token) {}
+
+    Operand parse()
+    {
+        ExprFile& x = state_.exprFile;
+        emitElement(state_, EL_HEADER, 0, NO_SYMBOL, 0);
+        x.exprStart = static_cast<uint16_t>(x.exprCount - 1);
+        parseExpression();
+        if (overflow_) {
+            // The operand was too deep or too long to keep: it counts as
+            // empty, so every pass sees the same value, 0.
+            x.exprCount = static_cast<uint16_t>(x.exprStart + 1);
+            allKnown_ = true;
+        }
+        x.block[x.exprStart].setValue(static_cast<uint16_t>(x.exprCount - 1));
+        Operand result;
+        if (allKnown_) {
+            result.value = evaluateNextExpression(state_);
+            result.resolved = true;
+            x.exprCount = x.exprStart;
+        }
+        return result;
+    }
+
+private:
+    void emit(uint8_t code, uint16_t value, SymbolRef symbol, uint8_t column)
+    {
+        if (overflow_) return;
+        const ExprFile& x = state_.exprFile;
+        if (static_cast<size_t>(x.exprCount - x.exprStart) >= MAX_PARSED_ELEMENTS) {
+            overflowed();
+            return;
+        }
+        emitElement(state_, code, value, symbol, column);
+    }
+
+    // Reports an operand beyond the limits once and skips the rest of it,
+    // up to the line end or the comma that ends it.
+    void overflowed()
+    {
+        if (overflow_) return;
+        overflow_ = true;
+        recordDiagnostic(state_, DIAG_INSTACK_OVERFLOW, state_.reader.sourceColumn);
+        int balance = openParens_;
+        while (token_.code != TK_EOL && token_.code != TK_EOF) {
+            if (token_.code == TK_COMMA && balance <= 0) break;
+            if (token_.code == TK_LPAREN) ++balance;
+            if (token_.code == TK_RPAREN) --balance;
+            nextToken(state_);
+        }
+    }
+
+    void parseExpression()
+    {
+        parseLogical();
+        while (!overflow_ && (token_.code == TK_PLUS || token_.code == TK_MINUS)) {
+            uint8_t op = token_.code == TK_PLUS ? TK_ADD : TK_SUB;
+            uint8_t column = token_.column;
+            nextToken(state_);
+            parseLogical();
+            emit(op, 0, NO_SYMBOL, column);
+        }
+        if (overflow_ || isTerminator(token_.code)) return;
+        recordDiagnostic(state_, DIAG_OPERATOR_EXPECTED, state_.reader.sourceColumn);
+        while (!isTerminator(token_.code)) nextToken(state_);
+    }
+
+    void parseLogical()
+    {
+        parseTerm();
+        while (!overflow_ && (token_.code == TK_AND || token_.code == TK_OR || token_.code == TK_XOR)) {
+            uint8_t op = token_.code;
+            uint8_t column = token_.column;
+            nextToken(state_);
+            parseTerm();
+            emit(op, 0, NO_SYMBOL, column);
+        }
+    }
+
+    static bool isTermOperator(TokenCode code)
+    {
+        return code == TK_STAR || code == TK_SLASH || code == TK_MOD || code == TK_SHL || code == TK_SHR ||
+               code == TK_NOT;
+    }
+
+    void parseTerm()
+    {
+        parsePrimary();
+        while (!overflow_ && isTermOperator(token_.code)) {
+            uint8_t op = token_.code == TK_NOT ? EL_ORNOT : token_.code;
+            uint8_t column = token_.column;
+            nextToken(state_);
+            parsePrimary();
+            emit(op, 0, NO_SYMBOL, column);
+        }
+    }
+
+    void parsePrimary()
+    {
+        if (overflow_) return;
+        switch (token_.code) {
+        case TK_PLUS:
+        case TK_MINUS:
+        case TK_NOT: prefixOperator(); return;
+        case TK_NUMBER:
+            emit(TK_NUMBER, token_.value, NO_SYMBOL, token_.column);
+            nextToken(state_);
+            return;
+        case TK_UNDEFINED:
+        case TK_SYMBOL: symbolOperand(); return;
+        case TK_STAR:
+            emit(TK_NUMBER, state_.statement.labelValue, NO_SYMBOL, token_.column);
+            nextToken(state_);
+            return;
+        case TK_LPAREN: parenthesised(); return;
+        case TK_STRING:
+            emit(TK_NUMBER, 0, NO_SYMBOL, token_.column);
+            recordDiagnostic(state_, DIAG_STRING_IN_EXPRESSION, state_.reader.sourceColumn);
+            nextToken(state_);
+            return;
+        case TK_COMMA:
+        case TK_EOL:
+        case TK_EOF: return;  // an empty operand
+        default:
+            recordDiagnostic(state_, DIAG_OPERAND_EXPECTED, state_.reader.sourceColumn);
+            nextToken(state_);
+            return;
+        }
+    }
+
+    bool enter()
+    {
+        if (++depth_ <= MAX_EXPR_NESTING) return true;
+        overflowed();
+        return false;
+    }
+
+    void prefixOperator()
+    {
+        uint8_t op = token_.code;
+        uint8_t column = token_.column;
+        if (!enter()) return;
+        nextToken(state_);
+        parsePrimary();
+        --depth_;
+        emit(op, 0, NO_SYMBOL, column);
+    }
+
+    void symbolOperand()
+    {
+        if (token_.sym == NO_SYMBOL) {
+            recordDiagnostic(state_, DIAG_OPERAND_EXPECTED, state_.reader.sourceColumn);
+            nextToken(state_);
+            return;
+        }
+        SymbolRecord& symbol = state_.symbols[token_.sym];
+        if (symbol.kind == TK_UNDEFINED) symbol.kind = TK_SYMBOL;
+        if (!symbol.valueKnown) allKnown_ = false;
+        emit(TK_SYMBOL, 0, token_.sym, token_.column);
+        nextToken(state_);
+    }
+
+    void parenthesised()
+    {
+        if (!enter()) return;
+        nextToken(state_);
+        ++openParens_;
+        parseExpression();
+        --openParens_;
+        --depth_;
+        if (overflow_) return;
+        if (token_.code == TK_RPAREN) {
+            nextToken(state_);
+        } else {
+            recordDiagnostic(state_, DIAG_UNMATCHED_PARENTHESIS, state_.reader.sourceColumn);
+        }
+    }
+
+    AsmState& state_;
+    Token& token_;
+    bool allKnown_ = true;
+    bool overflow_ = false;
+    int depth_ = 0;
+    int openParens_ = 0;
+};
+
+}  // namespace
+
+Operand parseOperand(AsmState& state) { return Parser(state).parse(); }
+
+}  // namespace xasm

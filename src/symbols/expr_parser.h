@@ -1,0 +1,24 @@
+// The operand parser: recursive descent into postfix elements of the
+// expression stream, evaluated at once when every symbol is known.
+#pragma once
+
+#include <cstdint>
+
+namespace xasm {
+
+struct AsmState;
+
+// Deepest nesting of parentheses and prefix operators in one operand.
+constexpr int MAX_EXPR_NESTING = 128;
+
+struct Operand {
+    bool resolved = false;
+    uint16_t value = 0;
+};
+
+// Parses one expression from the current token. When resolved, the value
+// is known and the expression has left the stream again; otherwise it is
+// the last expression stored, for pass 2.
+Operand parseOperand(AsmState& state);
+
+}  // namespace xasm

@@ -1,0 +1,76 @@
+// The expression stream: postfix expressions in blocks of 1024 eight-byte
+// elements, kept in memory and spilled to a scratch file when they outgrow
+// a block, and the evaluator that both passes use.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+
+#include "platform/platform.h"
+#include "symbols/symbol_name.h"
+
+namespace xasm {
+
+struct AsmState;
+
+constexpr size_t EXPR_BLOCK_ELEMENTS = 1024;
+constexpr size_t EXPR_ELEMENT_SIZE = 8;
+// An expression with its header and assignment elements fills at most this
+// many elements, so that a block always holds a whole expression and its
+// block-end mark; the parser keeps room for the assignments of .CSET labels.
+constexpr size_t MAX_EXPR_ELEMENTS = 1022;
+constexpr size_t MAX_EXPR_ASSIGNMENTS = 32;
+constexpr size_t MAX_PARSED_ELEMENTS = MAX_EXPR_ELEMENTS - MAX_EXPR_ASSIGNMENTS;
+constexpr int EXPR_STACK_SIZE = 63;
+
+inline constexpr uint8_t EL_ASSIGN = 26;
+inline constexpr uint8_t EL_HEADER = 27;
+inline constexpr uint8_t EL_BLOCK_END = 46;
+
+// Eight bytes as stored in a block and in the file: code, value (low byte
+// first), symbol reference (an index into the run's records), column.
+struct ExprElement {
+    uint8_t code = 0;
+    uint8_t valueLow = 0;
+    uint8_t valueHigh = 0;
+    uint8_t symbol[4] = {0, 0, 0, 0};
+    uint8_t column = 0;
+
+    uint16_t value() const { return static_cast<uint16_t>(valueLow | (valueHigh << 8)); }
+    void setValue(uint16_t v)
+    {
+        valueLow = static_cast<uint8_t>(v);
+        valueHigh = static_cast<uint8_t>(v >> 8);
+    }
+    SymbolRef symbolRef() const
+    {
+        return static_cast<SymbolRef>(symbol[0] | (symbol[1] << 8) | (symbol[2] << 16) |
+                                      (static_cast<uint32_t>(symbol[3]) << 24));
+    }
+    void setSymbolRef(SymbolRef ref)
+    {
+        for (int i = 0; i < 4; ++i) symbol[i] = static_cast<uint8_t>(ref >> (8 * i));
+    }
+};
+static_assert(sizeof(ExprElement) == EXPR_ELEMENT_SIZE);
+
+struct ExprFile {
+    std::array<ExprElement, EXPR_BLOCK_ELEMENTS> block {};
+    uint16_t exprCount = 0;
+    uint16_t exprStart = 0;
+    bool exprFileCreated = false;
+    bool exprNoMoreBlocks = true;
+    bool exprFailed = false;
+    std::unique_ptr<File> file;
+    uint64_t blocksWritten = 0;
+    uint64_t blocksRead = 0;
+};
+
+void emitElement(AsmState& state, uint8_t code, uint16_t value, SymbolRef symbol, uint8_t column);
+void appendAssignment(AsmState& state, SymbolRef symbol, uint8_t column);
+void discardLastExpression(AsmState& state);
+void finishExprFile(AsmState& state);
+uint16_t evaluateNextExpression(AsmState& state);
+
+}  // namespace xasm

@@ -1,0 +1,40 @@
+// Names of the symbol table: exactly 8 characters, upper case, blank padded.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace xasm {
+
+constexpr size_t NAME_LENGTH = 8;
+using SymbolName = std::array<char, NAME_LENGTH>;
+constexpr SymbolName BLANK_NAME = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
+
+// Records are referred to by index; NO_SYMBOL is the null reference.
+using SymbolRef = uint32_t;
+constexpr SymbolRef NO_SYMBOL = 0xFFFFFFFFu;
+
+// The first 8 characters of text, upper-cased and padded with blanks.
+inline SymbolName makeName(std::string_view text)
+{
+    SymbolName name = BLANK_NAME;
+    for (size_t i = 0; i < NAME_LENGTH && i < text.size(); ++i) {
+        char c = text[i];
+        name[i] = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+    }
+    return name;
+}
+
+inline std::string nameText(const SymbolName& name) { return std::string(name.data(), NAME_LENGTH); }
+
+// The name as a number whose order is the byte order of the name.
+inline uint64_t nameKey(const SymbolName& name)
+{
+    uint64_t key = 0;
+    for (char c : name) key = (key << 8) | static_cast<uint8_t>(c);
+    return key;
+}
+
+}  // namespace xasm

@@ -1,0 +1,10 @@
+// The 6800 back-end of asm68.
+#pragma once
+
+#include "driver/target.h"
+
+namespace xasm {
+
+const TargetSpec& m6800Target();
+
+}  // namespace xasm

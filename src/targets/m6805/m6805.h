@@ -1,0 +1,10 @@
+// The 6805 back-end of asm685.
+#pragma once
+
+#include "driver/target.h"
+
+namespace xasm {
+
+const TargetSpec& m6805Target();
+
+}  // namespace xasm
