@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# Builds the project and runs every test: the unit tests and end-to-end
+# cases in a normal build, the same suite again under AddressSanitizer and
+# UndefinedBehaviorSanitizer, and the checks of the example object files.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+jobs=$(nproc 2>/dev/null || echo 2)
+
+echo "== release build and tests"
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release > /dev/null
+cmake --build build -j "$jobs"
+ctest --test-dir build --output-on-failure -j "$jobs"
+
+echo "== sanitizer build and tests"
+cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DASM_SANITIZE=ON > /dev/null
+cmake --build build-sanitize -j "$jobs"
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+  ctest --test-dir build-sanitize --output-on-failure -j "$jobs"
+
+echo "== example object files in a standard tool"
+bash tests/check_examples.sh build
+
+echo "== all tests passed"
