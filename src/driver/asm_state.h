@@ -42,6 +42,9 @@ struct AsmState {
     uint16_t startAddress = 0;
     int32_t diagnosticCount = 0;  // wider than 16 bits, so that a long run never wraps
     bool errorsReported = false;  // an E-severity diagnostic was reported
+    // The line of the current statement (pass 1) or listed line (pass 2)
+    // as an editor counts it, for the FILE:LINE:COLUMN reports.
+    uint32_t editorLine = 1;
 
     SourceReader reader;
     Token token;

@@ -124,7 +124,7 @@ void echoLineDiagnostics(AsmState& state)
         line += " in line " + rightAligned(uint64_t {state.lineNumber} + 1, 6);
         line += ",column=" + rightAligned(entry.column, 3) + "\n";
         state.platform.consoleWrite(line);
-        writeEditorDiagnostic(state, entry.code, uint64_t {state.lineNumber} + 1, entry.column);
+        writeEditorDiagnostic(state, entry.code, state.editorLine, entry.column);
     }
 }
 
@@ -148,9 +148,7 @@ void listLineDiagnostics(AsmState& state)
             line.append(state.lineNumbers.currentLineNumber.data(), 6);
             line += " column:" + std::to_string(entry.column) + "\n";
             state.platform.consoleWrite(line);
-            writeEditorDiagnostic(state, code,
-                                  std::stoull(std::string(state.lineNumbers.currentLineNumber.data(), 6)),
-                                  entry.column);
+            writeEditorDiagnostic(state, code, state.editorLine, entry.column);
         } else {
             code -= DIAGNOSTIC_ECHOED;
         }

@@ -115,12 +115,14 @@ void advanceLineNumber(AsmState& state)
 
 void handleLineListed(AsmState& state)
 {
+    state.editorLine = state.reader.editorLine();
     listLinePrefix(state);
     listSourceLine(state);
 }
 
 void handleLineUnlisted(AsmState& state)
 {
+    state.editorLine = state.reader.editorLine();
     if (state.lineErrors.count == 0) {
         advanceLineNumber(state);
         copySourceLine(state, false);

@@ -45,6 +45,7 @@ void initPass1(AsmState& state)
     state.titleText.clear();
     state.reader.startReading();
     state.reader.sourceColumn = 0;
+    state.editorLine = 1;
 }
 
 }  // namespace xasm

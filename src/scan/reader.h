@@ -25,9 +25,16 @@ struct SourceReader {
     uint8_t curChar = END_OF_DATA;
     uint8_t sourceColumn = 0;  // characters of the line before curChar, wrapping
     bool countColumns = false;  // mirrors inPass1
+    // Line feeds read so far: the line an editor shows is this plus 1. The
+    // assembler's own line numbers count statements, and an empty line of
+    // a file with bare line feeds joins the line before it.
+    uint32_t lineFeedsRead = 0;
+
+    uint32_t editorLine() const { return lineFeedsRead + 1; }
 
     void readChar()
     {
+        if (curChar == '\n') ++lineFeedsRead;
         if (readPosition >= validEnd) refill();
         curChar = buffer[readPosition++];
         if (countColumns) ++sourceColumn;
@@ -39,6 +46,8 @@ struct SourceReader {
         readPosition = 0;
         validEnd = 0;
         exhausted = false;
+        curChar = 0;
+        lineFeedsRead = 0;
         readChar();
     }
 

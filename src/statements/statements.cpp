@@ -107,6 +107,7 @@ void endStatement(AsmState& state)
     st.prevLineListed = state.options.listingOn;
     st.nextLineEndRecord = RT_LINE_LISTED;
     state.reader.sourceColumn = 0;
+    state.editorLine = state.reader.editorLine();
     if (state.token.code == TK_EOL) scanToken(state);
     state.lineErrors.count = 0;
     st.lineWasSplit = false;
