@@ -1,0 +1,158 @@
+#!/usr/bin/env python3
+"""Generates one large benchmark program, the same program in the syntax of
+asm685/asm68 or of a peer assembler (crasm for the 6800, dasm for the 6805
+via its 68705 processor and for the 6800 via its 6803 processor).
+
+    generate.py --cpu 6805|6800 --syntax ours|crasm|dasm --lines N > prog.asm
+
+The program repeats a block of about 20 statements: labels spread over every
+first letter and a long run of labels that share the prefix "L0", forward and
+backward branches, memory references in several addressing modes, data
+directives with strings, an equate per block, and (where the syntax has them)
+two segments (only ours: crasm has none, and dasm's output formats
+cannot go back from one segment to another, so the data stays inline). Every 1000 blocks the origin starts again, so that the program
+stays inside the 64 KiB address space of the processors.
+"""
+import argparse
+import sys
+
+LETTERS = "ABCDEFGHIJKMNOPRSTUVWYZ"  # no L (the run), no Q (the equates), no X (a register)
+
+
+def block_6805(i, s):
+    """One block of 6805 statements in syntax s."""
+    spread = f"{LETTERS[i % len(LETTERS)]}{i:06d}"
+    run = f"L0{i:06d}"
+    equ = f"Q{i:06d}"
+    colon = ":" if s != "crasm" else ""
+    lines = []
+    if s == "ours":
+        lines.append(f"        .EQU    {equ}, {i % 200}")
+    else:
+        lines.append(f"{equ}  equ     {i % 200}")
+    lines += [
+        f"{spread}{colon} LDA     #{equ}",
+        "        LDA     PORT",
+        "        STA     $1234",
+        "        LDA     5,X",
+        "        ADD     300,X",
+        "        STA     ,X" if s != "ours" else "        STA     X",
+        f"        BNE     {run}",
+        "        INCA",
+        f"{run}{colon} CMP     #{65 if s == 'dasm' else chr(39) + 'A' + chr(39)}",
+        f"        BEQ     {spread}",
+        f"        BRSET   3,PORT,{run}",
+        "        BSET    1,PORT",
+        "        JSR     SUBR",
+    ]
+    lines += data_lines(i, s, spread)
+    return lines
+
+
+def block_6800(i, s):
+    spread = f"{LETTERS[i % len(LETTERS)]}{i:06d}"
+    run = f"L0{i:06d}"
+    equ = f"Q{i:06d}"
+    colon = ":" if s != "crasm" else ""
+    lines = []
+    if s == "ours":
+        lines.append(f"        .EQU    {equ}, {i % 200}")
+    else:
+        lines.append(f"{equ}  equ     {i % 200}")
+    lines += [
+        f"{spread}{colon} LDAA    #{equ}",
+        "        LDAB    PORT",
+        "        STAA    $1234",
+        "        LDAA    5,X",
+        "        ADDA    200,X",
+        "        LDX     #$1234",
+        f"        BNE     {run}",
+        "        INCA",
+        f"{run}{colon} CMPA    #{65 if s == 'dasm' else chr(39) + 'A' + chr(39)}",
+        f"        BEQ     {spread}",
+        "        CLR     $10",
+        "        STX     $20",
+        "        JSR     SUBR",
+    ]
+    lines += data_lines(i, s, spread)
+    return lines
+
+
+def data_lines(i, s, spread):
+    if s == "ours":
+        return [
+            "DATA",
+            f"        .DB     \"block\",{i % 256},0",
+            f"        .DW     {spread},$1234",
+            "        .CODE",
+        ]
+    if s == "dasm":  # dasm's output formats refuse to go back from one segment to another
+        return [
+            f"        dc.b    \"block\",{i % 256},0",
+            f"        dc.w    {spread},$1234",
+        ]
+    return [  # crasm: no segments, the data stays inline
+        "        asc     \"block\"",
+        f"        db      {i % 256},0",
+        f"        dw      {spread},$1234",
+    ]
+
+
+def prologue(cpu, s):
+    if s == "ours":
+        return [
+            "        .TITLE  \"benchmark\"",
+            "PORT:   .CEQU   $10",
+            "        .SEGMENT DATA, $8000",
+            "        .ORG    $0100",
+            "SUBR:   RTS",
+        ]
+    if s == "dasm":
+        return [
+            f"        processor {'68705' if cpu == '6805' else '6803'}",
+            "PORT    equ     $10",
+            "        org     $0100",
+            "SUBR:   RTS",
+        ]
+    return [
+        "        cpu     6800",
+        "        output  scode",
+        "PORT    equ     $10",
+        "        * = $0100",
+        "        code",
+        "SUBR    RTS",
+    ]
+
+
+def restart_origin(s):
+    if s == "ours":
+        return ["        .ORG    $0100"]
+    if s == "dasm":
+        return ["        rorg    $0100"]  # dasm refuses an origin that goes back
+    return ["        * = $0100"]
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--cpu", choices=["6805", "6800"], required=True)
+    parser.add_argument("--syntax", choices=["ours", "crasm", "dasm"], required=True)
+    parser.add_argument("--lines", type=int, required=True)
+    args = parser.parse_args()
+    if args.cpu == "6805" and args.syntax == "crasm":
+        sys.exit("crasm has no 6805")
+    block = block_6805 if args.cpu == "6805" else block_6800
+    out = prologue(args.cpu, args.syntax)
+    i = 0
+    while len(out) < args.lines:
+        if i and i % 1000 == 0:
+            out += restart_origin(args.syntax)
+        out += block(i, args.syntax)
+        i += 1
+    end = "        .END    SUBR" if args.syntax == "ours" else "        end" if args.syntax == "dasm" else ""
+    if end:
+        out.append(end)
+    sys.stdout.write("\n".join(out) + "\n")
+
+
+if __name__ == "__main__":
+    main()
