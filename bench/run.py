@@ -56,7 +56,7 @@ def programs(cpu, build, workdir):
     ours = os.path.join(build, "src", "asm685" if cpu == "6805" else "asm68")
     runs = [(os.path.basename(ours), "ours", lambda f: ([ours, f], None))]
     if shutil.which("dasm"):
-        runs.append(("dasm", "dasm", lambda f: (["dasm", f, "-f1", "-oprog.bin", "-lprog.lst", "-sprog.sym"], None)))
+        runs.append(("dasm", "dasm", lambda f: (["dasm", f, "-f1", "-m100000000", "-oprog.bin", "-lprog.lst", "-sprog.sym"], None)))
     if cpu == "6800" and shutil.which("crasm"):
         runs.append(("crasm", "crasm", lambda f: (["crasm", "-o", "prog.s19", f], "prog.crasm.lst")))
     return runs

@@ -27,7 +27,9 @@ bool isDigit(char c) { return c >= '0' && c <= '9'; }
 bool isBlankOrTab(char c) { return c == ' ' || c == '\t'; }
 char toUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 bool isPathSeparator(char c) { return c == '\\' || c == '/'; }
-bool isNameChar(char c) { return c == '.' || isDigit(c) || isLetter(c) || isPathSeparator(c); }
+// Underscores are common in file names; the grammar has no other use for them.
+bool isNameChar(char c) { return c == '.' || c == '_' || isDigit(c) || isLetter(c) || isPathSeparator(c); }
+bool startsName(char c) { return isLetter(c) || c == '.' || isPathSeparator(c); }
 
 // The switch grammar over one text, in either of its two settings.
 class CommandTextParser {
@@ -55,7 +57,7 @@ public:
             skipBlanks();
             if (pos_ >= end_) break;
             char c = toUpper(at(pos_));
-            if (isLetter(c) || c == '.' || isPathSeparator(c)) {
+            if (startsName(c)) {
                 parseName();
             } else if (c == '+' || c == '-') {
                 parseSwitches();
@@ -112,11 +114,16 @@ private:
             ++pos_;
             if (at(pos_) == '+' || at(pos_) == '-') parseSwitches();
         }
+        bool blankFollows = false;
         while (pos_ < end_ && isBlankOrTab(at(pos_))) {
+            blankFollows = true;
             ++pos_;
             if (at(pos_) == '+' || at(pos_) == '-') parseSwitches();
         }
         char reached = at(pos_);
+        // A blank between two names ends the first one: it is the source
+        // name, and the second one is reported as a second source name.
+        if (blankFollows && startsName(reached)) reached = ' ';
         if (reached == ':') {
             pendingDevice_ = name + ":";
             text_[static_cast<size_t>(pos_ - 1)] = ' ';

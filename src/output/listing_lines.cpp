@@ -52,24 +52,31 @@ void listLinePrefix(AsmState& state)
     state.pass2.lineAddress = state.pass2.passTwoLocation;
 }
 
-bool endsLineText(uint8_t c) { return c == CR || c == LF || c == END_OF_DATA || c == FF; }
-bool startsNextLine(uint8_t c) { return c >= 32 || c == TAB || c == END_OF_DATA || c == CR; }
+bool isLineEnd(uint8_t c) { return c == CR || c == LF || c == FF; }
 
-// Reads one source line with its own line end (CR LF, LF, and any control
-// characters after it other than CR), listing it when `list` is set.
+// Reads one source line with its own line end, listing it when `list` is
+// set. The line end is taken exactly as the scanner takes it in pass 1 (CR,
+// LF or FF, then an LF, then an FF), so that both passes see the same lines:
+// a run of bare line feeds, which the scanner pairs two by two, never puts
+// the listing out of step with the source. Other control characters after
+// the line end are copied with it.
 void copySourceLine(AsmState& state, bool list)
 {
     SourceReader& reader = state.reader;
-    do {
+    auto take = [&]() {
         if (list && reader.curChar != END_OF_DATA) state.listing.put(reader.curChar);
         reader.readChar();
         if (list && reader.curChar == FF) state.listing.pageLine = 1;
-    } while (!endsLineText(reader.curChar));
-    do {
-        if (list && reader.curChar != END_OF_DATA) state.listing.put(reader.curChar);
-        reader.readChar();
-        if (list && reader.curChar == FF) state.listing.pageLine = 1;
-    } while (!startsNextLine(reader.curChar));
+    };
+    while (!isLineEnd(reader.curChar) && reader.curChar != END_OF_DATA) take();
+    if (isLineEnd(reader.curChar)) {
+        take();
+        if (reader.curChar == LF) take();
+        if (reader.curChar == FF) take();
+    }
+    while (reader.curChar < 32 && reader.curChar != TAB && !isLineEnd(reader.curChar) &&
+           reader.curChar != END_OF_DATA)
+        take();
 }
 
 void listSourceLine(AsmState& state)

@@ -26,7 +26,9 @@ public:
         if (append) position_ = data_->size();
         if (temporary_) ++owner_.temporariesOpen_;
     }
-    ~MemoryFile() override { close(); }
+    // Dropped without close (a run that ends by a run-time error): the
+    // file is released quietly, whatever failure close would report.
+    ~MemoryFile() override { release(); }
 
     size_t read(void* buffer, size_t size) override
     {
@@ -45,11 +47,13 @@ public:
     size_t readAt(uint64_t offset, void* buffer, size_t size) override
     {
         checkOpen("read");
-        if (std::find(owner_.readFailures_.begin(), owner_.readFailures_.end(), path()) !=
-            owner_.readFailures_.end())
-            throw IoError(RTE_DISK_READ, "read", path(), "Input/output error");
         if (offset >= data_->size()) return 0;
         size_t n = std::min<size_t>(size, data_->size() - offset);
+        size_t& delivered = owner_.bytesRead_[path()];
+        auto failure = owner_.readFailures_.find(path());
+        if (failure != owner_.readFailures_.end() && delivered + n > failure->second)
+            throw IoError(RTE_DISK_READ, "read", path(), "Input/output error");
+        delivered += n;
         std::memcpy(buffer, data_->data() + offset, n);
         return n;
     }
@@ -57,6 +61,7 @@ public:
     size_t writeAt(uint64_t offset, const void* buffer, size_t size) override
     {
         checkOpen("write");
+        if (listed(owner_.writeFailures_)) throw IoError(RTE_DISK_WRITE, "write", path(), "Input/output error");
         size_t allowed = size;
         auto limit = owner_.writeLimits_.find(path());
         if (limit != owner_.writeLimits_.end()) {
@@ -74,11 +79,23 @@ public:
     void close() override
     {
         if (closed_) return;
+        release();
+        if (listed(owner_.closeFailures_)) throw IoError(RTE_DISK_WRITE, "close", path(), "Input/output error");
+    }
+
+private:
+    void release()
+    {
+        if (closed_) return;
         closed_ = true;
         if (temporary_) --owner_.temporariesOpen_;
     }
 
-private:
+    bool listed(const std::vector<std::string>& paths) const
+    {
+        return std::find(paths.begin(), paths.end(), path()) != paths.end();
+    }
+
     void checkOpen(const char* operation)
     {
         if (closed_) throw IoError(RTE_FILE_NOT_OPEN, operation, path(), "file not open");

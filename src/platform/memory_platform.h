@@ -24,8 +24,15 @@ public:
     // Limits what the writes to one file may store in all; writes beyond
     // the limit come up short. For temporary files the path is their tag.
     void limitWrites(const std::string& path, size_t totalBytes) { writeLimits_[path] = totalBytes; }
-    // Makes every read of a file fail.
-    void failReads(const std::string& path) { readFailures_.push_back(path); }
+    // Makes the reads of a file fail (a device error) once they would
+    // deliver more than `afterBytes` bytes in all, counted over every open
+    // of the file; 0 makes every read that delivers data fail.
+    void failReads(const std::string& path, size_t afterBytes = 0) { readFailures_[path] = afterBytes; }
+    // Makes every write of a file fail with a device error (not a short
+    // write: the run-time error report).
+    void failWrites(const std::string& path) { writeFailures_.push_back(path); }
+    // Makes the closing of a file fail (data that could not be stored).
+    void failClose(const std::string& path) { closeFailures_.push_back(path); }
 
     // Inspection.
     const std::string& consoleOutput() const { return console_; }
@@ -62,7 +69,10 @@ private:
     std::map<std::string, DateTime> fileTimes_;
     std::map<std::string, size_t> writeLimits_;
     std::vector<std::string> forbidden_;
-    std::vector<std::string> readFailures_;
+    std::map<std::string, size_t> readFailures_;
+    std::map<std::string, size_t> bytesRead_;
+    std::vector<std::string> writeFailures_;
+    std::vector<std::string> closeFailures_;
     DateTime clock_ {1987, 12, 31, 23, 59, 58};
     int temporariesOpen_ = 0;
     int temporariesCreated_ = 0;

@@ -228,9 +228,10 @@ bool PosixPlatform::consoleReadLine(std::string& line)
     bool any = false;
     while ((c = std::fgetc(stdin)) != EOF) {
         any = true;
-        if (c == '\n') return true;
+        if (c == '\n') break;
         line.push_back(static_cast<char>(c));
     }
+    // A line typed on a DOS-style terminal, or piped from such a file, ends in CR LF.
     if (!line.empty() && line.back() == '\r') line.pop_back();
     return any;
 }

@@ -121,17 +121,18 @@ private:
         case TK_NOT: prefixOperator(); return;
         case TK_NUMBER:
             emit(TK_NUMBER, token_.value, NO_SYMBOL, token_.column);
-            nextToken(state_);
+            advance();
             return;
         case TK_UNDEFINED:
         case TK_SYMBOL: symbolOperand(); return;
         case TK_STAR:
             emit(TK_NUMBER, state_.statement.labelValue, NO_SYMBOL, token_.column);
-            nextToken(state_);
+            advance();
             return;
         case TK_LPAREN: parenthesised(); return;
         case TK_STRING:
             emit(TK_NUMBER, 0, NO_SYMBOL, token_.column);
+            if (overflow_) return;
             recordDiagnostic(state_, DIAG_STRING_IN_EXPRESSION, state_.reader.sourceColumn);
             nextToken(state_);
             return;
@@ -143,6 +144,13 @@ private:
             nextToken(state_);
             return;
         }
+    }
+
+    // Moves past the operand just stored, unless storing it overflowed: the
+    // rest of the operand is skipped then, and the token that ends it is current.
+    void advance()
+    {
+        if (!overflow_) nextToken(state_);
     }
 
     bool enter()
@@ -174,7 +182,7 @@ private:
         if (symbol.kind == TK_UNDEFINED) symbol.kind = TK_SYMBOL;
         if (!symbol.valueKnown) allKnown_ = false;
         emit(TK_SYMBOL, 0, token_.sym, token_.column);
-        nextToken(state_);
+        advance();
     }
 
     void parenthesised()

@@ -52,32 +52,34 @@ void changeBlocks(AsmState& state)
 void loadNextExprBlock(AsmState& state)
 {
     ExprFile& x = state.exprFile;
+    // A stream that never left memory has no block behind its end: the
+    // first arrival there is reported on the console too.
+    if (!x.exprFileCreated && !x.exprFailed) {
+        state.platform.consoleWrite("expression intermediate file loss of sync--asm failure\n");
+        x.exprStart = 0;
+        x.exprFailed = true;
+        x.exprNoMoreBlocks = true;
+        recordDiagnostic(state, DIAG_EXPRLIST_LOST_SYNC, 0);
+        return;
+    }
     if (x.exprNoMoreBlocks) {
         recordDiagnostic(state, DIAG_EXPRLIST_LOST_SYNC, 0);
         x.exprFailed = true;
         return;
     }
-    if (x.exprFileCreated) {
-        size_t got = x.file->readAt(x.blocksRead * EXPR_BLOCK_BYTES, x.block.data(), EXPR_BLOCK_BYTES);
-        ++x.blocksRead;
-        x.exprStart = 0;
-        if (got == EXPR_BLOCK_BYTES) return;
-        x.exprNoMoreBlocks = true;
-        // A block cut short (after a full disk) keeps what arrived; a block
-        // that is not there at all means pass 2 wants more than pass 1 kept.
-        std::memset(reinterpret_cast<uint8_t*>(x.block.data()) + got, 0, EXPR_BLOCK_BYTES - got);
-        if (got == 0) {
-            x.block[0].code = EL_BLOCK_END;
-            recordDiagnostic(state, DIAG_EXPRLIST_LOST_SYNC, 0);
-            x.exprFailed = true;
-        }
-        return;
-    }
-    state.platform.consoleWrite("expression intermediate file loss of sync--asm failure\n");
+    size_t got = x.file->readAt(x.blocksRead * EXPR_BLOCK_BYTES, x.block.data(), EXPR_BLOCK_BYTES);
+    ++x.blocksRead;
     x.exprStart = 0;
-    x.exprFailed = true;
+    if (got == EXPR_BLOCK_BYTES) return;
     x.exprNoMoreBlocks = true;
-    recordDiagnostic(state, DIAG_EXPRLIST_LOST_SYNC, 0);
+    // A block cut short (after a full disk) keeps what arrived; a block
+    // that is not there at all means pass 2 wants more than pass 1 kept.
+    std::memset(reinterpret_cast<uint8_t*>(x.block.data()) + got, 0, EXPR_BLOCK_BYTES - got);
+    if (got == 0) {
+        x.block[0].code = EL_BLOCK_END;
+        recordDiagnostic(state, DIAG_EXPRLIST_LOST_SYNC, 0);
+        x.exprFailed = true;
+    }
 }
 
 class Evaluator {

@@ -2,6 +2,7 @@
 
 #include "scan/token.h"
 #include "support/memory_run.h"
+#include "support/pass1_fixture.h"
 #include "symbols/symbol_table.h"
 
 namespace xasm {
@@ -61,6 +62,63 @@ TEST(SymbolTable, OneCharacterNamesShareColumnZero)
     EXPECT_EQ(bucketClass('L'), 23);
     EXPECT_EQ(bucketClass('z'), 37);
     EXPECT_EQ(bucketClass('.'), 0);
+}
+
+TEST(SymbolTable, RedefinitionRule)
+{
+    struct Case {
+        bool defined, redefinable, external, allowed;
+    };
+    for (const Case& c : {Case {false, false, false, true}, Case {false, true, false, true},
+                          Case {true, true, false, true}, Case {true, false, false, false},
+                          Case {false, true, true, false}, Case {true, true, true, false}}) {
+        SymbolRecord symbol;
+        symbol.defined = c.defined;
+        symbol.redefinable = c.redefinable;
+        symbol.externalFlag = c.external;
+        EXPECT_EQ(mayDefine(symbol), c.allowed) << c.defined << c.redefinable << c.external;
+    }
+
+    // A label defined twice keeps its first value.
+    testing::Pass1 p(" NOP\r\nA: NOP\r\nA: NOP\r\n");
+    p.assembleAll();
+    p.finishPass1();
+    EXPECT_EQ(p.records(), (std::vector<std::vector<uint8_t>> {{1, 0x9D}, {RT_LINE_LISTED}, {1, 0x9D},
+                                                               {RT_LINE_LISTED}, {1, 0x9D}, {RT_DIAGNOSTIC, 12, 1},
+                                                               {RT_LINE_LISTED}, {RT_END}}));
+    EXPECT_EQ(p.symbol("A").value, 1);
+}
+
+TEST(SymbolTable, LabelNamedAndRedefinesTheOperator)
+{
+    // Before the label AND is the operator; afterwards a symbol that may
+    // not be defined again.
+    testing::Pass1 p(" .DW 6 AND 3\r\nAND: NOP\r\n .DW AND+1\r\nAND: NOP\r\n");
+    p.assembleAll();
+    p.finishPass1();
+    EXPECT_EQ(p.records(), (std::vector<std::vector<uint8_t>> {{2, 0, 2}, {RT_LINE_LISTED}, {1, 0x9D},
+                                                               {RT_LINE_LISTED}, {2, 0, 3}, {RT_LINE_LISTED},
+                                                               {1, 0x9D}, {RT_DIAGNOSTIC, 12, 1},
+                                                               {RT_LINE_LISTED}, {RT_END}}));
+    const SymbolRecord& label = p.symbol("AND");
+    EXPECT_EQ(label.kind, TK_SYMBOL);
+    EXPECT_EQ(label.value, 2);
+    EXPECT_FALSE(label.redefinable);
+    EXPECT_EQ(p.symbol("AND.....").kind, 0x45) << "the instruction is untouched";
+}
+
+TEST(SymbolTable, NamesAreCutToEightCharactersAndUpperCased)
+{
+    EXPECT_EQ(makeName("abcdefghXY"), makeName("ABCDEFGH"));
+    testing::Pass1 p(" NOP\r\nabcdefghXY: NOP\r\n .DW ABCDEFGH, AbCdEfGhZ\r\n");
+    size_t before = p->symbols.size();
+    p.assembleAll();
+    p.finishPass1();
+    EXPECT_EQ(p.records(), (std::vector<std::vector<uint8_t>> {{1, 0x9D}, {RT_LINE_LISTED}, {1, 0x9D},
+                                                               {RT_LINE_LISTED}, {2, 0, 1}, {2, 0, 1},
+                                                               {RT_LINE_LISTED}, {RT_END}}));
+    EXPECT_EQ(p->symbols.size(), before + 1) << "one record for all three spellings";
+    EXPECT_EQ(nameText(p->symbols[p.find("ABCDEFGH")].name), "ABCDEFGH");
 }
 
 }  // namespace

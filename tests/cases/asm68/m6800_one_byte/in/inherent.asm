@@ -1,0 +1,5 @@
+        ABA
+        WAI
+        TAP
+        NOP     5
+HERE:   TPA

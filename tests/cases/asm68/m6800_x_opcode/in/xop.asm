@@ -1,0 +1,3 @@
+        LDAA    #1
+        X
+        LDAB    #2

@@ -1,0 +1,5 @@
+ .COMMAND
+ NOP
+ .COMMAND ; no text
+ NOP
+ .COMMAND

@@ -1,0 +1,10 @@
+ NOP
+ .COMMAND -L
+ NOP
+ .DB 300
+ .DB FWD
+ .DB 1,2,3,4,5,6,7,8,9
+ .COMMAND +L
+ NOP
+ .ORG $1234
+FWD: NOP

@@ -1,0 +1,9 @@
+ NOP
+A: B: .CSET 5
+A: .CSET 6
+C: .CEQU 7
+C: .CEQU 8
+ .CEQU 9
+D: .CEQU LATER
+ .CSET LATER
+LATER: .DB A, B, C, D

@@ -1,0 +1,3 @@
+ NOP
+FIN: .END
+ NOP

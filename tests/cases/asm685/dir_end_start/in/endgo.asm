@@ -1,0 +1,5 @@
+ .ORG $100
+GO: NOP
+ .END GO
+ NOP
+junk !!! not read

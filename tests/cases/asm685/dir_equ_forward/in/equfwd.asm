@@ -1,0 +1,4 @@
+ .DB Z
+ .EQU Z, LATER
+ .DB Z
+LATER: NOP

@@ -1,0 +1,7 @@
+ NOP
+A: .ORG $100
+B: .DS 10
+C: NOP
+D: .ORG LATER
+E: NOP
+LATER: NOP

@@ -1,0 +1,6 @@
+ .ORG $1234
+P1: .PAGE
+P2: .PAGE
+ .ORG $FF80
+P3: .PAGE
+ NOP

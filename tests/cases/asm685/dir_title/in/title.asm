@@ -1,0 +1,6 @@
+ .TITLE "first"
+ NOP
+ .TITLE 5
+ NOP
+ .TITLE "Last title"
+ NOP

@@ -1,0 +1,4 @@
+	.ORG	$10
+	NOP
+; a comment line
+	RTS		; after an instruction

@@ -1,0 +1,7 @@
+	.TITLE	"FF"
+	NOP
+	NOP
+	NOP
+	NOP
+	NOP
+	NOP

@@ -1,0 +1,9 @@
+	NOP
+	.COMMAND -L
+	NOP
+	STA	#5
+	.DB	BIG
+	.EQU	K,7
+	.COMMAND +L
+	NOP
+	.EQU	BIG,300

@@ -1,0 +1,4 @@
+	.COMMAND -L
+	.DB	1,2,3,4,5,6,7,8,BIG
+	.COMMAND +L
+	.EQU	BIG,300

@@ -1,0 +1,9 @@
+	BRA	*
+	BRA	*+129
+	BRA	*+130
+	BRA	*-126
+	BRA	*-127
+	BRA	NEAR
+	BRA	FAR
+NEAR:	.ORG	$8B
+FAR:	.ORG	$8E

@@ -1,0 +1,7 @@
+	STA	#5
+	CLR	5,X2
+	X
+	AND	#$0F
+	LDA	LATER+1,Y
+	.DB	LATER
+	.EQU	LATER,7

@@ -1,0 +1,8 @@
+	.ORG	$100
+START:	LDA	#5
+	RTS
+	.ORG	$103
+	.DB	1,2,3
+	.DS	2
+	.DW	$1234
+	.END	START

@@ -1,0 +1,6 @@
+ .SEGMENT DATA,$200
+ NOP
+ DATA
+VAL: .DB 1
+ .CODE
+ NOP

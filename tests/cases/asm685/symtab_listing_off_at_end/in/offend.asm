@@ -1,0 +1,3 @@
+A: NOP
+B: NOP
+ .COMMAND -L

@@ -1,0 +1,3 @@
+C: NOP
+A: NOP
+B: NOP

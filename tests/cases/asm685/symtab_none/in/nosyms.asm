@@ -1,0 +1,3 @@
+ NOP
+ .DB 1
+ NOP

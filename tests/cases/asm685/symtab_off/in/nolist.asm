@@ -1,0 +1,2 @@
+A: NOP
+B: NOP

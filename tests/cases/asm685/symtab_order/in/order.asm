@@ -1,0 +1,17 @@
+ZED: NOP
+_Z: NOP
+.X: NOP
+A: NOP
+AB2: NOP
+AB0: NOP
+AB1: NOP
+A_: NOP
+A.: NOP
+A9: NOP
+B: NOP
+_: NOP
+__: NOP
+._: NOP
+L1: NOP
+K: NOP
+Z9: NOP

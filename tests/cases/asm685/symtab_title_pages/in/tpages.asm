@@ -1,0 +1,7 @@
+ .TITLE "Pages"
+P1: NOP
+P2: NOP
+P3: NOP
+P4: NOP
+P5: NOP
+P6: NOP

@@ -1,0 +1,2 @@
+ .DW NEVER
+HERE: NOP

@@ -1,0 +1,6 @@
+ .TITLE "Unpaged"
+A: NOP
+B: NOP
+C: NOP
+D: NOP
+E: NOP

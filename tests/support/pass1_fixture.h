@@ -1,0 +1,144 @@
+// A pass-1 state over an in-memory source, for tests of the scanner, the
+// expression machinery and statement processing without a whole run.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "driver/asm_state.h"
+#include "scan/scanner.h"
+#include "support/memory_run.h"
+
+namespace xasm::testing {
+
+// A diagnostic as (code, column).
+using Diag = std::pair<int, int>;
+
+class Pass1 {
+public:
+    explicit Pass1(std::string_view source, const TargetSpec& target = asm685())
+    {
+        platform.setFile("T.ASM", source);
+        state = std::make_unique<AsmState>(platform, target, options, names);
+        state->reader.file = platform.openRead("T.ASM").file;
+        setInPass1(*state, true);
+        initPass1(*state);
+    }
+
+    AsmState& operator*() { return *state; }
+    AsmState* operator->() { return state.get(); }
+    Token& token() { return state->token; }
+
+    std::vector<Diag> diagnostics() const
+    {
+        std::vector<Diag> list;
+        for (int i = 0; i < state->lineErrors.count; ++i) {
+            const DiagnosticEntry& entry = state->lineErrors.entries[static_cast<size_t>(i)];
+            list.emplace_back(entry.code, entry.column);
+        }
+        return list;
+    }
+
+    // The record of a name, without inserting it (NO_SYMBOL when absent).
+    SymbolRef find(std::string_view name) { return state->symbols.lookup(makeName(name), false); }
+    SymbolRecord& symbol(std::string_view name)
+    {
+        SymbolRef ref = find(name);
+        if (ref == NO_SYMBOL) {
+            ADD_FAILURE() << "no symbol " << name;
+            ref = state->symbols.lookup(makeName(name), true);
+        }
+        return state->symbols[ref];
+    }
+    // Defines a user symbol with a value known in pass 1.
+    void define(std::string_view name, uint16_t value)
+    {
+        defineSymbol(*state, state->symbols.lookup(makeName(name), true), value, false);
+    }
+
+    // The pass-1 loop over the whole source.
+    void assembleAll()
+    {
+        nextToken(*state);
+        while (!state->sourceEnded) {
+            startStatement(*state);
+            dispatchStatement(*state);
+            endStatement(*state);
+            ++state->lineNumber;
+        }
+    }
+
+    // The end of pass 1: both streams are finished and turned round.
+    void finishPass1()
+    {
+        state->exprFile.exprStart = state->exprFile.exprCount;
+        finishInterFile(*state);
+        finishExprFile(*state);
+        setInPass1(*state, false);
+    }
+
+    // Reads the record stream back, one record per entry (type byte first),
+    // up to and including RT_END.
+    std::vector<std::vector<uint8_t>> records()
+    {
+        std::vector<std::vector<uint8_t>> list;
+        for (size_t guard = 0; guard < 100000; ++guard) {
+            std::vector<uint8_t> record {readRecordByte(*state)};
+            int payload = payloadLength(record[0]);
+            if (payload < 0) {
+                ADD_FAILURE() << "record type " << int(record[0]) << " has no known length";
+                return list;
+            }
+            for (int i = 0; i < payload; ++i) record.push_back(readRecordByte(*state));
+            list.push_back(record);
+            if (record[0] == RT_END) break;
+        }
+        return list;
+    }
+
+    MemoryPlatform platform;
+    AsmOptions options;
+    FileNames names;
+    std::unique_ptr<AsmState> state;
+
+private:
+    // Payload lengths of the general records and of the 6805 machine records.
+    static int payloadLength(uint8_t type)
+    {
+        if (type >= 1 && type <= 8) return type;
+        switch (type) {
+        case RT_SHOW_VALUE:
+        case RT_ORIGIN:
+        case RT_DS_SKIP:
+        case RT_RS_SKIP:
+        case RT_DIAGNOSTIC: return 2;
+        case RT_SEGMENT: return 1;
+        case RT_NOP:
+        case RT_EXPR_BYTE:
+        case RT_EXPR_WORD:
+        case RT_EXPR_WORD_LH:
+        case RT_SHOW_EXPR:
+        case RT_CONT_LISTED:
+        case RT_LINE_LISTED:
+        case RT_EJECT:
+        case RT_LINE_UNLISTED:
+        case RT_CONT_UNLISTED:
+        case RT_END: return 0;
+        case 30:
+        case 31:
+        case 33:
+        case 34:
+        case 37: return 1;
+        case 32:
+        case 36: return 0;
+        default: return -1;
+        }
+    }
+};
+
+}  // namespace xasm::testing

@@ -1,0 +1,142 @@
+// Diagnostics: the per-line list, the pass-1 echo, the pass-2 report, the
+// count of the summary and the extensions +E and +G.
+#include <gtest/gtest.h>
+
+#include "driver/asm_state.h"
+#include "support/memory_run.h"
+
+namespace xasm {
+namespace {
+
+size_t occurrences(const std::string& text, const std::string& part)
+{
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+    return count;
+}
+
+std::string afterBanner(const std::string& console) { return console.substr(console.find("start assembly")); }
+
+const std::string SIX_EMPTY_LINES = "\r\n\r\n\r\n\r\n\r\n\r\n";
+
+TEST(LineErrors, KeepsTheFirst255AndTheLastOneInThe256th)
+{
+    MemoryPlatform platform;
+    AsmOptions options;
+    FileNames names;
+    AsmState state(platform, testing::asm685(), options, names);
+    for (int i = 1; i <= 300; ++i)
+        recordDiagnostic(state, static_cast<ErrorCode>(i % 56 + 1), static_cast<uint8_t>(i));
+    ASSERT_EQ(state.lineErrors.count, 256);
+    for (int i = 1; i <= 255; ++i) {
+        EXPECT_EQ(state.lineErrors.entries[static_cast<size_t>(i - 1)].code, i % 56 + 1) << i;
+        EXPECT_EQ(state.lineErrors.entries[static_cast<size_t>(i - 1)].column, i) << i;
+    }
+    EXPECT_EQ(state.lineErrors.entries[255].code, 300 % 56 + 1);
+    EXPECT_EQ(state.lineErrors.entries[255].column, 300 % 256);
+}
+
+TEST(Diagnostics, StoredTextsCarryTheirSeverityLetter)
+{
+    EXPECT_EQ(storedMessage(1), "Edisk full");
+    EXPECT_EQ(storedMessage(20), "Wundefined opcode");
+    EXPECT_EQ(storedMessage(56), "Wright bracket expected");
+    EXPECT_EQ(messageText(42), "cannot open listing file");
+    EXPECT_TRUE(isErrorSeverity(42));
+    EXPECT_FALSE(isErrorSeverity(40));
+}
+
+TEST(Diagnostics, APassOneDiagnosticIsShownOnceInPassOneAndListedUnderItsLine)
+{
+    testing::MemoryRun run;
+    testing::assembleInMemory(run, testing::asm685(), SIX_EMPTY_LINES + "\t.DB 300\r\n");
+    EXPECT_EQ(afterBanner(run.console()),
+              "start assembly\n"
+              " ***** expression must be in range -128 to 255 in line      7,column=  0\n"
+              "second pass\n"
+              "000007 lines assembled\n"
+              "     1 Errors detected\n");
+    // Column 0: no caret line.
+    EXPECT_NE(run.file("T.LST").find("000007 0000 2C" + std::string(15, ' ') + "\t.DB 300\r\n"
+                                     "  *****  Warning  ***** expression must be in range -128 to 255\r\n"),
+              std::string::npos);
+}
+
+TEST(Diagnostics, APassTwoDiagnosticIsShownOnceInPassTwo)
+{
+    testing::MemoryRun run;
+    testing::assembleInMemory(run, testing::asm685(), SIX_EMPTY_LINES + "\t.DB FWD\r\n\t.ORG 300\r\nFWD:\r\n");
+    EXPECT_EQ(afterBanner(run.console()),
+              "start assembly\n"
+              "second pass\n"
+              "expression must be in range -128 to 255 on line:000007 column:0\n"
+              "000009 lines assembled\n"
+              "     1 Errors detected\n");
+}
+
+TEST(Diagnostics, AColumnIsEchoedRightAlignedAndMarkedByACaret)
+{
+    testing::MemoryRun run;
+    testing::assembleInMemory(run, testing::asm685(), "\tFOO\r\n");
+    EXPECT_NE(run.console().find(" ***** undefined opcode in line      1,column=  4\n"), std::string::npos);
+    EXPECT_EQ(run.file("T.LST"), "000001 0000 000000" + std::string(11, ' ') + "\tFOO\r\n" +
+                                     std::string(32, ' ') + "^\r\n  *****  Warning  ***** undefined opcode\r\n\r\n\f");
+}
+
+TEST(Diagnostics, TheSummaryCountsWarningsAndErrorsAlike)
+{
+    testing::MemoryRun run;
+    testing::assembleInMemory(run, testing::asm685(), "\t.DB 300\r\n\t.DB 400\r\n\t.ORG NOWHERE\r\n");
+    EXPECT_NE(run.console().find("000003 lines assembled\n     3 Errors detected\n"), std::string::npos);
+}
+
+TEST(Diagnostics, ARunWithOnlyWarningsCountsTheWarnings)
+{
+    testing::MemoryRun run;
+    testing::assembleInMemory(run, testing::asm685(), "\t.DB 300\r\n\tFOO\r\n\t.DB 400\r\n");
+    EXPECT_NE(run.console().find("000003 lines assembled\n     3 Errors detected\n"), std::string::npos);
+    EXPECT_EQ(run.status, 0);
+}
+
+TEST(Diagnostics, ErrorExitStatusOnlyForErrors)
+{
+    testing::MemoryRun warnings;
+    testing::assembleInMemory(warnings, testing::asm685(), "\t.DB 300\r\n", {"+E", "T"});
+    EXPECT_EQ(warnings.status, 0);
+    testing::MemoryRun errors;
+    testing::assembleInMemory(errors, testing::asm685(), "\t.ORG NOWHERE\r\n", {"+E", "T"});
+    EXPECT_EQ(errors.status, 1);
+    testing::MemoryRun plain;
+    testing::assembleInMemory(plain, testing::asm685(), "\t.ORG NOWHERE\r\n");
+    EXPECT_EQ(plain.status, 0);
+}
+
+TEST(Diagnostics, EditorFormOnStandardErrorForBothPasses)
+{
+    testing::MemoryRun run;
+    testing::assembleInMemory(run, testing::asm685(), "\r\n\tFOO\r\n\t.DB FWD\r\n\t.ORG 300\r\nFWD:\r\n", {"+G", "T"});
+    EXPECT_EQ(run.errors(), "T.ASM:2:4: warning: undefined opcode\n"
+                            "T.ASM:3: warning: expression must be in range -128 to 255\n");
+    EXPECT_EQ(occurrences(run.console(), "undefined opcode"), 1u);
+}
+
+TEST(Diagnostics, TheCountsOfALongRunDoNotWrap)
+{
+    std::string source;
+    for (int i = 0; i < 33000; ++i) source += "\t.DB 300\r\n";
+    testing::MemoryRun run;
+    testing::assembleInMemory(run, testing::asm685(), source, {"-L", "T"});
+    EXPECT_NE(run.console().find("033000 lines assembled\n 33000 Errors detected\n"), std::string::npos);
+}
+
+TEST(Diagnostics, ALineCountAboveSixDigitsIsPrintedInFull)
+{
+    testing::MemoryRun run;
+    std::string source;
+    for (int i = 0; i < 1000001; ++i) source += "\r\n";
+    testing::assembleInMemory(run, testing::asm685(), source, {"-L", "-S", "T"});
+    EXPECT_NE(run.console().find("\n1000001 lines assembled\n     0 Errors detected\n"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace xasm

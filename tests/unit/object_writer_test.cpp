@@ -1,0 +1,97 @@
+// Object records: the record texts of both formats, how bytes are gathered
+// into records of 16, where records break, and the segment files.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "driver/options.h"
+#include "output/object_writer.h"
+#include "support/memory_run.h"
+#include "symbols/symbol_table.h"
+
+namespace xasm {
+namespace {
+
+TEST(ObjectRecords, DataAndEndRecordsOfBothFormats)
+{
+    const uint8_t code[] = {0xA6, 0x05, 0x81};
+    EXPECT_EQ(formatDataRecord(OBJFMT_SRECORD, 0x0100, code, 3), "S1060100A60581CC\r\n");
+    EXPECT_EQ(formatDataRecord(OBJFMT_INTEL_HEX, 0x0100, code, 3), ":03010000A60581D0\r\n");
+    EXPECT_EQ(formatEndRecord(OBJFMT_SRECORD, 0x0000), "S9030000FC\r\n");
+    EXPECT_EQ(formatEndRecord(OBJFMT_INTEL_HEX, 0x0000), ":00000001FF\r\n");
+    EXPECT_EQ(formatEndRecord(OBJFMT_SRECORD, 0x0100), "S9030100FB\r\n");
+    EXPECT_EQ(formatEndRecord(OBJFMT_INTEL_HEX, 0x0100), ":00010001FE\r\n");
+}
+
+TEST(ObjectRecords, TheFormatSwitchChangesOnlyTheRecordText)
+{
+    const std::string source = "\t.ORG\t$100\r\nSTART:\tLDA\t#5\r\n\tRTS\r\n\t.END\tSTART\r\n";
+    testing::MemoryRun srecord;
+    testing::assembleInMemory(srecord, testing::asm685(), source);
+    EXPECT_EQ(srecord.file("T.OBJ"), "S1060100A60581CC\r\nS9030100FB\r\n");
+    testing::MemoryRun intel;
+    testing::assembleInMemory(intel, testing::asm685(), source, {"+AI", "T"});
+    EXPECT_EQ(intel.file("T.OBJ"), ":03010000A60581D0\r\n:00010001FE\r\n");
+    EXPECT_EQ(intel.file("T.LST"), srecord.file("T.LST"));
+}
+
+TEST(ObjectRecords, FortyBytesGiveRecordsOfSixteenSixteenAndEight)
+{
+    std::string source = "\t.ORG\t$10\r\n";
+    for (int line = 0; line < 5; ++line) {
+        source += "\t.DB\t";
+        for (int i = 0; i < 8; ++i) source += std::to_string(8 * line + i) + (i < 7 ? "," : "\r\n");
+    }
+    testing::MemoryRun run;
+    testing::assembleInMemory(run, testing::asm685(), source);
+    EXPECT_EQ(run.file("T.OBJ"),
+              "S1130010000102030405060708090A0B0C0D0E0F64\r\n"
+              "S1130020101112131415161718191A1B1C1D1E1F54\r\n"
+              "S10B00302021222324252627A8\r\n"
+              "S9030000FC\r\n");
+}
+
+TEST(ObjectRecords, AnOriginChangeStartsANewRecordEvenWhenTheAddressContinues)
+{
+    testing::MemoryRun run;
+    testing::assembleInMemory(run, testing::asm685(), "\t.DB\t1,2,3,4,5\r\n\t.ORG\t5\r\n\t.DB\t6\r\n");
+    EXPECT_EQ(run.file("T.OBJ"), "S10800000102030405E8\r\nS104000506F0\r\nS9030000FC\r\n");
+}
+
+TEST(ObjectRecords, SegmentFileNames)
+{
+    struct Case {
+        const char* segment;
+        const char* file;
+    };
+    for (const Case& c : {Case {".CODE", "CODE.SEG"}, Case {"DATA", "DATA.SEG"}, Case {"ABCDEFGH", "ABCDEFGH.SEG"},
+                          Case {"..X", "X.SEG"}, Case {"A.B", "A.B.SEG"}}) {
+        SymbolRecord segment;
+        segment.name = makeName(c.segment);
+        EXPECT_EQ(segmentFileName(segment), c.file) << c.segment;
+    }
+}
+
+TEST(ObjectRecords, SeparateSegmentFilesEachStartEmptyAndEndWithTheEndRecord)
+{
+    testing::MemoryRun run;
+    testing::assembleInMemory(run, testing::asm685(),
+                              "\tNOP\r\n\t.SEGMENT\tDATA,$200\r\nDATA\r\n\t.DB\t1\r\n\t.CODE\r\n\tRTS\r\n"
+                              "\t.END\t$100\r\n",
+                              {"-O", "T"});
+    EXPECT_EQ(run.file("CODE.SEG"), "\r\nS10400009D5E\r\nS10400018179\r\nS9030100FB\r\n");
+    EXPECT_EQ(run.file("DATA.SEG"), "\r\nS104020001F8\r\nS9030100FB\r\n");
+    EXPECT_FALSE(run.platform.hasFile("T.OBJ"));
+}
+
+TEST(ObjectRecords, WithoutSegmentsTheSeparateFileSwitchKeepsOneObjectFile)
+{
+    testing::MemoryRun run;
+    testing::assembleInMemory(run, testing::asm685(), "\tNOP\r\n", {"-O", "T"});
+    EXPECT_EQ(run.file("T.OBJ"), "S10400009D5E\r\nS9030000FC\r\n");
+    EXPECT_FALSE(run.platform.hasFile("CODE.SEG"));
+}
+
+}  // namespace
+}  // namespace xasm

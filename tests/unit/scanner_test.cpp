@@ -1,0 +1,341 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "support/pass1_fixture.h"
+
+namespace xasm {
+namespace {
+
+using testing::Diag;
+using testing::Pass1;
+
+// What one scanToken call must leave in the token. Unset fields are not
+// checked; an empty `name` means the name was emptied by an operator.
+struct Expect {
+    TokenCode code;
+    int column;
+    std::optional<uint16_t> value {};
+    std::optional<std::string> name {};
+    std::optional<std::string> text {};
+
+    Expect withText(std::string t) const
+    {
+        Expect e = *this;
+        e.text = std::move(t);
+        return e;
+    }
+    Expect withName(std::string n) const
+    {
+        Expect e = *this;
+        e.name = std::move(n);
+        return e;
+    }
+};
+
+Expect tok(TokenCode code, int column) { return {code, column}; }
+Expect number(uint16_t value, int column) { return {TK_NUMBER, column, value}; }
+Expect ident(TokenCode code, const std::string& name, int column) { return {code, column, {}, name}; }
+Expect string(const std::string& text, int column)
+{
+    return {TK_STRING, column, static_cast<uint16_t>(text.size()), {}, text};
+}
+Expect blank(int column) { return tok(TK_BLANK, column); }
+Expect eol(int column) { return tok(TK_EOL, column); }
+Expect eof(int column) { return tok(TK_EOF, column); }
+
+struct ScanCase {
+    std::string source;
+    std::vector<Expect> tokens;
+    std::vector<Diag> diagnostics {};
+};
+
+std::string printable(const std::string& text)
+{
+    std::string out;
+    for (unsigned char c : text) {
+        if (c >= 32 && c < 127) {
+            out += static_cast<char>(c);
+        } else {
+            char buffer[8];
+            std::snprintf(buffer, sizeof buffer, "\\x%02X", c);
+            out += buffer;
+        }
+    }
+    return out;
+}
+
+void checkScan(const ScanCase& c)
+{
+    SCOPED_TRACE("source \"" + printable(c.source) + "\"");
+    Pass1 p(c.source);
+    for (size_t i = 0; i < c.tokens.size(); ++i) {
+        SCOPED_TRACE("token " + std::to_string(i + 1));
+        const Expect& e = c.tokens[i];
+        scanToken(*p);
+        const Token& t = p.token();
+        EXPECT_EQ(int(t.code), int(e.code));
+        EXPECT_EQ(int(t.column), e.column);
+        if (e.value) {
+            EXPECT_EQ(t.value, *e.value);
+        }
+        if (e.name) {
+            if (e.name->empty()) {
+                EXPECT_TRUE(t.nameEmpty);
+            } else {
+                EXPECT_FALSE(t.nameEmpty);
+                EXPECT_EQ(nameText(t.name), nameText(makeName(*e.name)));
+            }
+        }
+        if (e.text) {
+            EXPECT_EQ(printable(std::string(t.textView())), printable(*e.text));
+        }
+    }
+    EXPECT_EQ(p.diagnostics(), c.diagnostics);
+}
+
+TEST(Scanner, NumberNotations)
+{
+    const std::vector<std::pair<std::string, uint16_t>> cases = {
+        {"1010B", 10},   {"1010b", 10},   {"0FFH", 255},  {"0ffh", 255},    {"17Q", 15},     {"17O", 15},
+        {"17q", 15},     {"17o", 15},     {"99D", 99},    {"99d", 99},      {"$FF", 255},    {"$ff", 255},
+        {"0xFF", 255},   {"0XfF", 255},   {"H'FF", 255},  {"h'ff", 255},    {"X'ff", 255},   {"x'FF", 255},
+        {"B'101", 5},    {"b'101", 5},    {"O'17", 15},   {"o'17", 15},     {"Q'17", 15},    {"q'17", 15},
+        {"D'99", 99},    {"d'99", 99},    {"017", 15},    {"17", 17},       {"0", 0},        {"12AB", 1},
+        {"0BH", 11},     {"1BH", 27},     {"1DH", 29},    {"12D", 12},      {"10H", 16},     {"2Q", 2},
+        {"8Q", 0},       {"089", 0},      {"1F", 1},      {"1A", 1},        {"0b101", 0},    {"0x", 0},
+        {"$", 0},        {"H'", 0},       {"65535", 65535}, {"65536", 0},   {"70000", 4464}, {"123456", 57920},
+        {"0FFFFFH", 0xFFFF}, {"$12345", 0x2345}, {"B'11111111111111111", 0xFFFF},
+    };
+    for (const auto& [source, value] : cases) {
+        // The number takes the whole text: the end of the source follows it.
+        checkScan({source, {number(value, 1), eof(static_cast<int>(source.size()) + 1)}});
+    }
+}
+
+TEST(Scanner, NumbersEndAtTheFirstCharacterThatCannotContinueThem)
+{
+    const std::vector<ScanCase> cases = {
+        // The quote after H'1F is not consumed and opens a character constant.
+        {"H'1F'A'", {number(31, 1), number(65, 5), eof(8)}},
+        {"B'102", {number(2, 1), number(2, 5), eof(6)}},
+        {"X'1G", {number(1, 1), ident(TK_UNDEFINED, "G", 4), eof(5)}},
+        {"$1G", {number(1, 1), ident(TK_UNDEFINED, "G", 3)}},
+        {"17,", {number(17, 1), tok(TK_COMMA, 3)}},
+        // FFH starts with a letter: a name, not a number.
+        {"FFH", {ident(TK_UNDEFINED, "FFH", 1), eof(4)}},
+    };
+    for (const ScanCase& c : cases) checkScan(c);
+}
+
+TEST(Scanner, CharacterConstants)
+{
+    const std::vector<ScanCase> cases = {
+        {"'A'", {number(65, 1), eof(4)}},
+        {"'\\n'", {number(10, 1), eof(5)}},
+        {"'\\x41'", {number(65, 1), eof(7)}},
+        {"'\\101'", {number(65, 1), eof(7)}},
+        {"'\\777'", {number(255, 1), eof(7)}},
+        {"'\\''", {number(39, 1), eof(5)}},
+        {"'\"'", {number(34, 1), eof(4)}},
+        {"' '", {number(32, 1), eof(4)}},
+        // The B and the closing quote are consumed.
+        {"'AB'", {number(65, 1), eof(5)}, {{28, 4}}},
+        // Without a closing quote the constant stops before the line end.
+        {"'A\r\n", {number(65, 1), eol(3)}, {{28, 2}}},
+        {"'\\q'", {number(0, 1), eof(5)}, {{15, 2}, {28, 4}}},
+    };
+    for (const ScanCase& c : cases) checkScan(c);
+}
+
+TEST(Scanner, StringConstantsAndEscapes)
+{
+    using namespace std::string_literals;
+    const std::string allEscapes = "\\\\\\'\\\"\\o\\O\\t\\T\\b\\B\\r\\R\\f\\F\\n\\N\\x41\\X4a\\101\\7";
+    const std::string decoded = "\\'\"\0\0\t\t\b\b\r\r\f\f\n\nAJA\x07"s;
+    const std::vector<ScanCase> cases = {
+        {"\"a\\tb\"", {string("a\tb", 1), eof(7)}},
+        {"\"" + allEscapes + "\"", {string(decoded, 1)}},
+        {"\"\\xZ\"", {string("\0Z"s, 1), eof(6)}},
+        {"\"\\x414\"", {string("A4", 1), eof(8)}},
+        {"\"\\1234\"", {string("S4", 1), eof(8)}},
+        {"\"\"", {string("", 1), eof(3)}},
+        // \q: a 0 byte, then the q itself.
+        {"\"\\q\"", {string("\0q"s, 1), eof(5)}, {{15, 2}}},
+        {"\"" + std::string(254, 'y') + "\"", {string(std::string(254, 'y'), 1), eof(1)}},
+    };
+    for (const ScanCase& c : cases) checkScan(c);
+}
+
+TEST(Scanner, UnclosedStringRunsThroughLineEndsUpTo254Characters)
+{
+    // 254 characters are taken, the line end among them; the rest of the
+    // text is scanned as ordinary source, at a column that has wrapped.
+    std::string source = "\"abc\r\n" + std::string(260, 'x');
+    std::string taken = "abc\r\n" + std::string(249, 'x');
+    checkScan({source, {string(taken, 1), ident(TK_UNDEFINED, "XXXXXXXX", 0), eof(11)}, {{9, 255}}});
+
+    // At the end of the source the end-of-data mark fills the string.
+    checkScan({"\"ab", {string("ab" + std::string(252, '\x1a'), 1), eof(0)}, {{9, 255}}});
+}
+
+TEST(Scanner, Names)
+{
+    const std::vector<ScanCase> cases = {
+        {"ABCDEFGHIJ", {ident(TK_UNDEFINED, "ABCDEFGH", 1), eof(11)}},
+        {"abc", {ident(TK_UNDEFINED, "ABC", 1).withText("a"), eof(4)}},
+        {"_x.1", {ident(TK_UNDEFINED, "_X.1", 1), eof(5)}},
+        {"loop:", {ident(TK_LABEL, "LOOP", 1), eof(6)}},
+        {"Bx D1 h Q o_", {ident(TK_UNDEFINED, "BX", 1), blank(3), ident(TK_UNDEFINED, "D1", 4), blank(6),
+                          ident(TK_UNDEFINED, "H", 7), blank(8), ident(TK_UNDEFINED, "Q", 9), blank(10),
+                          ident(TK_UNDEFINED, "O_", 11)}},
+        {"LDA x x1 .db .code", {ident(0x5D, "LDA", 1), blank(4), ident(0x97, "X", 5), blank(6),
+                                ident(0x98, "X1", 7), blank(9), ident(DIR_DB, ".DB", 10), blank(13),
+                                ident(DIR_CODE, ".CODE", 14)}},
+        // A colon after a blank is no label mark.
+        {"A :", {ident(TK_UNDEFINED, "A", 1), blank(2), blank(3).withText("")}, {{30, 2}}},
+    };
+    for (const ScanCase& c : cases) checkScan(c);
+}
+
+TEST(Scanner, WordAndCharacterOperators)
+{
+    const std::vector<ScanCase> cases = {
+        {"AND and &", {ident(TK_AND, "AND", 1), blank(4), ident(TK_AND, "AND", 5), blank(8),
+                       ident(TK_AND, "", 9).withText("&")}},
+        {"OR | XOR ^ NOT ~ MOD % SHL << SHR >>",
+         {ident(TK_OR, "OR", 1), blank(3), ident(TK_OR, "", 4), blank(5), ident(TK_XOR, "XOR", 6), blank(9),
+          ident(TK_XOR, "", 10), blank(11), ident(TK_NOT, "NOT", 12), blank(15), ident(TK_NOT, "", 16),
+          blank(17), ident(TK_MOD, "MOD", 18), blank(21), ident(TK_MOD, "", 22), blank(23),
+          ident(TK_SHL, "SHL", 24), blank(27), ident(TK_SHL, "", 28), blank(30), ident(TK_SHR, "SHR", 31),
+          blank(34), ident(TK_SHR, "", 35), eof(37)}},
+        // < and > leave the name of the last identifier alone.
+        {"AND <", {ident(TK_AND, "AND", 1), blank(4), tok(TK_LESS, 5).withName("AND"), eof(6)}},
+        {"AND >", {ident(TK_AND, "AND", 1), blank(4), tok(TK_GREATER, 5).withName("AND"), eof(6)}},
+        {"< <", {tok(TK_LESS, 1), blank(2), tok(TK_LESS, 3)}},
+        {"<>><", {tok(TK_LESS, 1), tok(TK_SHR, 2), tok(TK_LESS, 4), eof(5)}},
+    };
+    for (const ScanCase& c : cases) checkScan(c);
+}
+
+TEST(Scanner, Punctuation)
+{
+    checkScan({",][)(+-/*@=#",
+               {tok(TK_COMMA, 1).withText(","), tok(TK_RBRACKET, 2), tok(TK_LBRACKET, 3), tok(TK_RPAREN, 4),
+                tok(TK_LPAREN, 5), tok(TK_PLUS, 6), tok(TK_MINUS, 7), tok(TK_SLASH, 8), tok(TK_STAR, 9),
+                tok(TK_AT, 10), tok(TK_EQUAL, 11), tok(TK_HASH, 12).withText("#"), eof(13)}});
+    checkScan({" \t  \t,", {blank(1).withText(" "), tok(TK_COMMA, 6)}});
+}
+
+TEST(Scanner, CommentsAndTheColumnAfterThem)
+{
+    const std::vector<ScanCase> cases = {
+        {"; hello\r\n", {blank(1).withText(";"), eol(1)}},
+        {"; a\tb\r\n", {blank(1), eol(1)}},
+        {"; ab", {blank(1), eof(1)}},
+        // The comment starts at column 5; the column is then set back by 2.
+        {"ABC ; note\r\n", {ident(TK_UNDEFINED, "ABC", 1), blank(4), blank(5), eol(3)}},
+        // A control character other than tab ends the comment and is then
+        // reported as unrecognised.
+        {"NOP ; x\x1bY", {ident(0x8C, "NOP", 1), blank(4), blank(5), blank(3).withText(""),
+                          ident(TK_UNDEFINED, "Y", 4)},
+         {{30, 2}}},
+    };
+    for (const ScanCase& c : cases) checkScan(c);
+}
+
+TEST(Scanner, LineEnds)
+{
+    const std::vector<ScanCase> cases = {
+        {"A\r\nB", {ident(TK_UNDEFINED, "A", 1), eol(2), ident(TK_UNDEFINED, "B", 4)}},
+        {"A\n\nB", {ident(TK_UNDEFINED, "A", 1), eol(2), ident(TK_UNDEFINED, "B", 4)}},
+        {"A\r\n\r\nB", {ident(TK_UNDEFINED, "A", 1), eol(2), eol(4), ident(TK_UNDEFINED, "B", 6)}},
+        {"A\r\x0c" "B", {ident(TK_UNDEFINED, "A", 1), eol(2), ident(TK_UNDEFINED, "B", 4)}},
+        {"A\r\n\x0c" "B", {ident(TK_UNDEFINED, "A", 1), eol(2), ident(TK_UNDEFINED, "B", 5)}},
+        {"A\n\x0c" "B", {ident(TK_UNDEFINED, "A", 1), eol(2), ident(TK_UNDEFINED, "B", 4)}},
+        {"A\x0c\x0c" "B", {ident(TK_UNDEFINED, "A", 1), eol(2), ident(TK_UNDEFINED, "B", 4)}},
+        {"A\n\rB", {ident(TK_UNDEFINED, "A", 1), eol(2), eol(3), ident(TK_UNDEFINED, "B", 4)}},
+    };
+    for (const ScanCase& c : cases) checkScan(c);
+}
+
+TEST(Scanner, EndOfDataMarkIsReturnedForEver)
+{
+    checkScan({"", {eof(1), eof(2), eof(2)}});
+    checkScan({"A\x1a" "B", {ident(TK_UNDEFINED, "A", 1), eof(2), eof(2), eof(2)}});
+
+    Pass1 p("A\x1a" "B");
+    scanToken(*p);
+    EXPECT_FALSE(p->sourceEnded);
+    for (int i = 0; i < 3; ++i) {
+        scanToken(*p);
+        EXPECT_EQ(p.token().code, TK_EOF);
+        EXPECT_TRUE(p->sourceEnded);
+        EXPECT_EQ(p->reader.sourceColumn, 1);
+    }
+    EXPECT_EQ(p.find("B"), NO_SYMBOL);
+}
+
+TEST(Scanner, UnrecognisedCharactersBecomeBlanks)
+{
+    checkScan({"A  !  B", {ident(TK_UNDEFINED, "A", 1), blank(2), blank(4).withText(""),
+                           ident(TK_UNDEFINED, "B", 7)},
+               {{30, 3}}});
+    for (int c : std::vector<int> {0, 1, 8, 11, 14, 27, 31, '!', ':', '?', '\\', '`', '{', '}', 127, 128, 200, 255}) {
+        SCOPED_TRACE("character " + std::to_string(c));
+        checkScan({std::string(1, static_cast<char>(c)), {blank(1).withText(""), eof(2)}, {{30, 0}}});
+    }
+}
+
+TEST(Scanner, IdentifiersAreClassifiedThroughTheSymbolTable)
+{
+    Pass1 p("loop: LOOP abcdefghij ABCDEFGH LDA ,");
+    scanToken(*p);
+    EXPECT_EQ(p.token().code, TK_LABEL);
+    EXPECT_EQ(p.token().sym, NO_SYMBOL);
+    EXPECT_EQ(p.find("LOOP"), NO_SYMBOL) << "a label is not looked up";
+
+    nextToken(*p);
+    EXPECT_EQ(p.token().code, TK_UNDEFINED);
+    SymbolRef loop = p.find("LOOP");
+    ASSERT_NE(loop, NO_SYMBOL);
+    EXPECT_EQ(p.token().sym, loop);
+    EXPECT_EQ(p->symbols[loop].kind, TK_UNDEFINED);
+    EXPECT_EQ(p.token().symClass, 0);
+
+    nextToken(*p);
+    SymbolRef longName = p.token().sym;
+    nextToken(*p);
+    EXPECT_EQ(p.token().sym, longName) << "the first 8 characters, in either case, make the name";
+
+    nextToken(*p);
+    EXPECT_EQ(p.token().code, 0x5D);
+    EXPECT_EQ(p.token().symClass, 2);
+    nextToken(*p);
+    EXPECT_EQ(p.token().code, TK_COMMA);
+    EXPECT_EQ(p.token().sym, NO_SYMBOL);
+    EXPECT_EQ(p.token().symClass, 2) << "other tokens leave the class byte alone";
+}
+
+TEST(Scanner, NextTokenAndSkipToLineEnd)
+{
+    Pass1 p("  A ; x\r\nB C\r\nD");
+    nextToken(*p);
+    EXPECT_EQ(nameText(p.token().name), "A       ");
+    nextToken(*p);
+    EXPECT_EQ(p.token().code, TK_EOL);
+    nextToken(*p);
+    skipToLineEnd(*p);
+    EXPECT_EQ(p.token().code, TK_EOL);
+    skipToLineEnd(*p);
+    EXPECT_EQ(p.token().code, TK_EOL) << "already at the line end: nothing is scanned";
+    nextToken(*p);
+    skipToLineEnd(*p);
+    EXPECT_EQ(p.token().code, TK_EOF);
+}
+
+}  // namespace
+}  // namespace xasm
