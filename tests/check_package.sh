@@ -39,7 +39,8 @@ fi
 
 # The package and its contents.
 cmake --build "$build" --target asm685 asm68 > /dev/null
-cpack -G DEB --config "$build/CPackConfig.cmake" -B "$work/package" > /dev/null
+cpack -G DEB --config "$build/CPackConfig.cmake" -B "$work/package" > "$work/cpack.log" 2>&1 ||
+  fail "cpack failed:"$'\n'"$(cat "$work/cpack.log")"
 deb=$(ls "$work/package/${package}_"*.deb 2> /dev/null | head -n 1)
 [ -n "$deb" ] || fail "cpack made no ${package}_*.deb"
 contents=$(dpkg-deb --contents "$deb")

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Builds the project and runs every test: the unit tests and end-to-end
-# cases in a normal build, the same suite again under AddressSanitizer and
-# UndefinedBehaviorSanitizer, and the checks of the example object files.
+# Builds the project and runs every test: the unit tests, end-to-end cases
+# and robustness cases in a normal build, the same suite again under
+# AddressSanitizer and UndefinedBehaviorSanitizer, the checks of the example
+# object files, both fuzzers for 60 seconds each (when clang is installed)
+# and a real full disk (when run as root).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc 2>/dev/null || echo 2)
@@ -19,5 +21,15 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:ha
 
 echo "== example object files in a standard tool"
 bash tests/check_examples.sh build
+
+echo "== fuzzing, 60 seconds per program"
+if command -v clang++ > /dev/null; then
+  bash tests/fuzz.sh 60
+else
+  echo "clang not found (packages clang, libclang-rt-14-dev): fuzzing skipped"
+fi
+
+echo "== a real full disk"
+bash tests/full_disk.sh build
 
 echo "== all tests passed"

@@ -108,9 +108,11 @@ void endStatement(AsmState& state)
     st.nextLineEndRecord = RT_LINE_LISTED;
     state.reader.sourceColumn = 0;
     state.editorLine = state.reader.editorLine();
-    if (state.token.code == TK_EOL) scanToken(state);
+    // The list is emptied before the first token of the next line is
+    // scanned: what that scan finds belongs to the next line.
     state.lineErrors.count = 0;
     st.lineWasSplit = false;
+    if (state.token.code == TK_EOL) scanToken(state);
 }
 
 }  // namespace xasm

@@ -254,6 +254,18 @@ TEST(Expression, MoreThan990ElementsIsAnOverflow)
     // With a prefix minus the 991st element is an addition, stored after
     // the line end has been scanned (columns 991 and 992).
     checkResolved({"-" + ones(495), 0, {{3, 224}}});
+
+    // In a statement the next item and the next line are untouched.
+    Pass1 p(" .DW " + ones(496) + ",5\r\n NOP\r\n");
+    p.assembleAll();
+    p.finishPass1();
+    EXPECT_EQ(p.records(), (std::vector<std::vector<uint8_t>> {{2, 0, 0},
+                                                               {2, 0, 5},
+                                                               {RT_DIAGNOSTIC, 3, 228},
+                                                               {RT_LINE_LISTED},
+                                                               {1, 0x9D},
+                                                               {RT_LINE_LISTED},
+                                                               {RT_END}}));
 }
 
 }  // namespace
