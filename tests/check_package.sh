@@ -38,7 +38,10 @@ else
 fi
 
 # The package and its contents.
-cmake --build "$build" --target asm685 asm68 > /dev/null
+command -v dpkg-deb > /dev/null || fail "dpkg-deb not found: this check needs a Debian system"
+command -v dpkg-shlibdeps > /dev/null || fail "dpkg-shlibdeps not found: install the dpkg-dev package"
+cmake --build "$build" --target asm685 asm68 > "$work/build.log" 2>&1 ||
+  fail "the programs do not build:"$'\n'"$(cat "$work/build.log")"
 cpack -G DEB --config "$build/CPackConfig.cmake" -B "$work/package" > "$work/cpack.log" 2>&1 ||
   fail "cpack failed:"$'\n'"$(cat "$work/cpack.log")"
 deb=$(ls "$work/package/${package}_"*.deb 2> /dev/null | head -n 1)
@@ -79,14 +82,19 @@ assemble() {  # program, example, base name
 assemble asm685 keyled.asm KEYLED
 assemble asm68 monitor.asm MONITOR
 
-for page in asm685 asm68; do
-  where=$(man -w "$page" 2> /dev/null) || fail "man -w $page finds no page"
-  case "$where" in
-    /usr/share/man/man1/"$page".1*) ;;
-    *) fail "man -w $page finds $where" ;;
-  esac
-done
-echo "installed manual pages: man -w finds asm685 and asm68"
+if command -v man > /dev/null; then
+  for page in asm685 asm68; do
+    where=$(man -w "$page" 2> /dev/null) || fail "man -w $page finds no page"
+    case "$where" in
+      /usr/share/man/man1/"$page".1*) ;;
+      *) fail "man -w $page finds $where" ;;
+    esac
+  done
+  echo "installed manual pages: man -w finds asm685 and asm68"
+else
+  [ -f /usr/share/man/man1/asm685.1 ] && [ -f /usr/share/man/man1/asm68.1 ] || fail "the manual pages are not installed"
+  echo "installed manual pages: in place (man is not installed, man -w not tried)"
+fi
 [ -f /usr/share/doc/asm68/manual.md ] || fail "the manual is not installed"
 
 dpkg --purge "$package" > /dev/null

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "driver/diagnostics.h"
 #include "driver/options.h"
@@ -21,6 +22,44 @@
 #include "symbols/symbol_table.h"
 
 namespace xasm {
+
+// The editor line of every statement, one byte a statement in the common
+// case: the distance from the one before, or 255 and four bytes.
+class EditorLineLog {
+public:
+    void append(uint32_t line)
+    {
+        uint32_t delta = line - last_;
+        last_ = line;
+        if (delta < 255) {
+            bytes_.push_back(static_cast<uint8_t>(delta));
+            return;
+        }
+        bytes_.push_back(255);
+        for (int i = 0; i < 4; ++i) bytes_.push_back(static_cast<uint8_t>(delta >> (8 * i)));
+    }
+    void rewind()
+    {
+        next_ = 0;
+        last_ = 0;
+    }
+    uint32_t next()
+    {
+        if (next_ >= bytes_.size()) return last_;
+        uint32_t delta = bytes_[next_++];
+        if (delta == 255) {
+            delta = 0;
+            for (int i = 0; i < 4 && next_ < bytes_.size(); ++i) delta |= uint32_t {bytes_[next_++]} << (8 * i);
+        }
+        last_ += delta;
+        return last_;
+    }
+
+private:
+    std::vector<uint8_t> bytes_;
+    size_t next_ = 0;
+    uint32_t last_ = 0;
+};
 
 struct AsmState {
     AsmState(Platform& platform, const TargetSpec& target, AsmOptions& options, FileNames& names)
@@ -42,9 +81,12 @@ struct AsmState {
     uint16_t startAddress = 0;
     int32_t diagnosticCount = 0;  // wider than 16 bits, so that a long run never wraps
     bool errorsReported = false;  // an E-severity diagnostic was reported
-    // The line of the current statement (pass 1) or listed line (pass 2)
-    // as an editor counts it, for the FILE:LINE:COLUMN reports.
+    // The line of the current statement as an editor counts it, for the
+    // FILE:LINE:COLUMN reports. Pass 1 logs it for every statement, so that
+    // pass 2 knows it too even where the listing's copy of the source lags
+    // behind (after a string that runs over a line end).
     uint32_t editorLine = 1;
+    EditorLineLog editorLines;
 
     SourceReader reader;
     Token token;

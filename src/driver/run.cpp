@@ -165,6 +165,7 @@ void runPass1(AsmState& state)
     initPass1(state);
     nextToken(state);
     while (!state.sourceEnded) {
+        state.editorLines.append(state.editorLine);
         startStatement(state);
         dispatchStatement(state);
         endStatement(state);
@@ -178,6 +179,7 @@ void runPass1(AsmState& state)
 void runPass2(AsmState& state, int lateDiagnostics)
 {
     resetLineNumbers(state.lineNumbers);
+    state.editorLines.rewind();
     state.listing.pageLine = 1;
     state.diagnosticCount = lateDiagnostics;
     resetPassTwoState(state.pass2);

@@ -1,5 +1,7 @@
 #include "output/listing_lines.h"
 
+#include <cstring>
+
 #include "driver/asm_state.h"
 
 namespace xasm {
@@ -13,7 +15,10 @@ constexpr uint8_t TAB = 9;
 constexpr std::string_view ERROR_BANNER = "  ******  Error  ****** ";
 constexpr std::string_view WARNING_BANNER = "  *****  Warning  ***** ";
 
-void listAddressField(AsmState& state)
+constexpr char HEX_DIGITS[] = "0123456789ABCDEF";
+
+// Formats the address field (positions 8-11 and a blank) at `out`.
+void formatAddressField(AsmState& state, uint8_t* out)
 {
     PassTwoState& pass2 = state.pass2;
     uint16_t shown = pass2.lineAddress;
@@ -21,38 +26,59 @@ void listAddressField(AsmState& state)
         shown = pass2.shownValue;
         pass2.showValuePending = false;
     }
-    state.listing.putHexByte(static_cast<uint8_t>(shown >> 8));
-    state.listing.putHexByte(static_cast<uint8_t>(shown));
-    state.listing.put(' ');
+    for (int i = 0; i < 4; ++i) out[i] = static_cast<uint8_t>(HEX_DIGITS[(shown >> (12 - 4 * i)) & 15]);
+    out[4] = ' ';
 }
 
-void listCodeBytes(AsmState& state)
+// Formats the code bytes (positions 13-28) at `out` and empties them.
+void formatCodeBytes(AsmState& state, uint8_t* out)
 {
     LineBytes& line = state.pass2.lineBytes;
     for (int slot = 0; slot < LINE_BYTE_SLOTS; ++slot) {
-        if (slot < line.count)
-            state.listing.putHexByte(line.bytes[static_cast<size_t>(slot)]);
-        else
-            state.listing.putBlanks(2);
+        uint8_t* field = out + 2 * slot;
+        if (slot < line.count) {
+            uint8_t b = line.bytes[static_cast<size_t>(slot)];
+            field[0] = static_cast<uint8_t>(HEX_DIGITS[b >> 4]);
+            field[1] = static_cast<uint8_t>(HEX_DIGITS[b & 15]);
+        } else {
+            field[0] = field[1] = ' ';
+        }
     }
     line.count = 0;
 }
 
 void listLineNumber(AsmState& state)
 {
-    for (char digit : state.lineNumbers.lineNumberText) state.listing.put(static_cast<uint8_t>(digit));
-    state.listing.put(' ');
+    uint8_t text[7];
+    std::memcpy(text, state.lineNumbers.lineNumberText.data(), 6);
+    text[6] = ' ';
+    state.listing.put(text, sizeof text);
 }
 
+// Positions 1-28: line number, address field and code bytes.
 void listLinePrefix(AsmState& state)
 {
-    listLineNumber(state);
-    listAddressField(state);
-    listCodeBytes(state);
+    uint8_t prefix[28];
+    std::memcpy(prefix, state.lineNumbers.lineNumberText.data(), 6);
+    prefix[6] = ' ';
+    formatAddressField(state, prefix + 7);
+    formatCodeBytes(state, prefix + 12);
+    state.listing.put(prefix, sizeof prefix);
     state.pass2.lineAddress = state.pass2.passTwoLocation;
 }
 
 bool isLineEnd(uint8_t c) { return c == CR || c == LF || c == FF; }
+
+// The characters of a line's text: everything but a line end and the
+// end-of-data mark.
+constexpr std::array<bool, 256> makeLineText()
+{
+    std::array<bool, 256> text {};
+    text.fill(true);
+    text[CR] = text[LF] = text[FF] = text[END_OF_DATA] = false;
+    return text;
+}
+constexpr std::array<bool, 256> LINE_TEXT = makeLineText();
 
 // Reads one source line with its own line end, listing it when `list` is
 // set. The line end is taken exactly as the scanner takes it in pass 1 (CR,
@@ -68,7 +94,12 @@ void copySourceLine(AsmState& state, bool list)
         reader.readChar();
         if (list && reader.curChar == FF) state.listing.pageLine = 1;
     };
-    while (!isLineEnd(reader.curChar) && reader.curChar != END_OF_DATA) take();
+    bool consumed = false;
+    reader.consumeWhile<RunKind::Text>(LINE_TEXT, [&](const uint8_t* bytes, size_t count) {
+        consumed = true;
+        if (list) state.listing.put(bytes, count);
+    });
+    if (list && consumed && reader.curChar == FF) state.listing.pageLine = 1;
     if (isLineEnd(reader.curChar)) {
         take();
         if (reader.curChar == LF) take();
@@ -122,14 +153,14 @@ void advanceLineNumber(AsmState& state)
 
 void handleLineListed(AsmState& state)
 {
-    state.editorLine = state.reader.editorLine();
+    state.editorLine = state.editorLines.next();
     listLinePrefix(state);
     listSourceLine(state);
 }
 
 void handleLineUnlisted(AsmState& state)
 {
-    state.editorLine = state.reader.editorLine();
+    state.editorLine = state.editorLines.next();
     if (state.lineErrors.count == 0) {
         advanceLineNumber(state);
         copySourceLine(state, false);
@@ -150,9 +181,11 @@ void handleContinuation(AsmState& state, bool listed)
         dropLineBytes(state);
         return;
     }
-    state.listing.putBlanks(7);
-    listAddressField(state);
-    listCodeBytes(state);
+    uint8_t prefix[28];
+    std::memset(prefix, ' ', 7);
+    formatAddressField(state, prefix + 7);
+    formatCodeBytes(state, prefix + 12);
+    state.listing.put(prefix, sizeof prefix);
     state.pass2.lineAddress = state.pass2.passTwoLocation;
     endListingLine(state);
     listLineDiagnostics(state);

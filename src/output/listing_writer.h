@@ -2,8 +2,10 @@
 // form feeds and the page header, and the symbol file's opening and closing.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -25,10 +27,19 @@ public:
         if (fill_ >= LISTING_BLOCK_SIZE) flush();
         buffer_[fill_++] = c;
     }
-    void put(std::string_view text)
+    void put(const uint8_t* bytes, size_t count)
     {
-        for (char c : text) put(static_cast<uint8_t>(c));
+        if (!enabled_) return;
+        while (count > 0) {
+            if (fill_ >= LISTING_BLOCK_SIZE) flush();
+            size_t part = std::min(count, LISTING_BLOCK_SIZE - fill_);
+            std::memcpy(buffer_.data() + fill_, bytes, part);
+            fill_ += part;
+            bytes += part;
+            count -= part;
+        }
     }
+    void put(std::string_view text) { put(reinterpret_cast<const uint8_t*>(text.data()), text.size()); }
     void putHexByte(uint8_t b);
     void putBlanks(int count)
     {

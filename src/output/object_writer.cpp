@@ -1,5 +1,6 @@
 #include "output/object_writer.h"
 
+#include <cstring>
 #include <map>
 
 #include "driver/asm_state.h"
@@ -10,31 +11,42 @@ namespace {
 
 constexpr char HEX_DIGITS[] = "0123456789ABCDEF";
 
-// Builds one record line and its checksum.
+// Builds one record line and its checksum in a fixed buffer.
 class RecordText {
 public:
-    void raw(std::string_view text) { text_.append(text); }
+    void raw(std::string_view text)
+    {
+        std::memcpy(text_ + length_, text.data(), text.size());
+        length_ += text.size();
+    }
     void byte(uint8_t b)
     {
-        text_.push_back(HEX_DIGITS[b >> 4]);
-        text_.push_back(HEX_DIGITS[b & 15]);
+        hex(b);
         sum_ += b;
     }
     void checksum(uint8_t value)
     {
-        text_.push_back(HEX_DIGITS[value >> 4]);
-        text_.push_back(HEX_DIGITS[value & 15]);
-        text_ += "\r\n";
+        hex(value);
+        text_[length_++] = '\r';
+        text_[length_++] = '\n';
     }
     unsigned sum() const { return sum_ & 0xFF; }
-    std::string take() { return std::move(text_); }
+    std::string_view text() const { return {text_, length_}; }
 
 private:
-    std::string text_;
+    void hex(uint8_t b)
+    {
+        text_[length_++] = HEX_DIGITS[b >> 4];
+        text_[length_++] = HEX_DIGITS[b & 15];
+    }
+
+    // "S1", count, address, 16 data bytes, checksum and CR LF at the most.
+    char text_[2 + 2 * (1 + 2 + OBJECT_RECORD_BYTES + 1) + 2 + 2] = {};
+    size_t length_ = 0;
     unsigned sum_ = 0;
 };
 
-std::string formatRecord(uint16_t format, bool end, uint16_t address, const uint8_t* data, int count)
+RecordText buildRecord(uint16_t format, bool end, uint16_t address, const uint8_t* data, int count)
 {
     RecordText record;
     auto high = static_cast<uint8_t>(address >> 8);
@@ -55,7 +67,7 @@ std::string formatRecord(uint16_t format, bool end, uint16_t address, const uint
         for (int i = 0; i < count; ++i) record.byte(data[i]);
         record.checksum(static_cast<uint8_t>(-record.sum()));
     }
-    return record.take();
+    return record;
 }
 
 TextFile& currentObjectFile(AsmState& state)
@@ -118,19 +130,19 @@ void openSegmentFiles(AsmState& state)
 void writeEndRecord(AsmState& state, TextFile& file)
 {
     flushObjectRecord(state);
-    file.write(formatEndRecord(state.options.objectFormat, state.startAddress));
+    file.write(buildRecord(state.options.objectFormat, true, state.startAddress, nullptr, 0).text());
 }
 
 }  // namespace
 
 std::string formatDataRecord(uint16_t format, uint16_t address, const uint8_t* data, int count)
 {
-    return formatRecord(format, false, address, data, count);
+    return std::string(buildRecord(format, false, address, data, count).text());
 }
 
 std::string formatEndRecord(uint16_t format, uint16_t startAddress)
 {
-    return formatRecord(format, true, startAddress, nullptr, 0);
+    return std::string(buildRecord(format, true, startAddress, nullptr, 0).text());
 }
 
 std::string segmentFileName(const SymbolRecord& segment)
@@ -178,7 +190,7 @@ void flushObjectRecord(AsmState& state)
     ObjectRecordBuffer& record = state.object.record;
     if (record.count == 0) return;
     currentObjectFile(state).write(
-        formatDataRecord(state.options.objectFormat, record.address, record.data.data(), record.count));
+        buildRecord(state.options.objectFormat, false, record.address, record.data.data(), record.count).text());
     record.count = 0;
 }
 

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 
 #include "platform/platform.h"
@@ -14,6 +15,34 @@ struct AsmState;
 
 constexpr size_t SOURCE_BLOCK_SIZE = 8192;
 constexpr uint8_t END_OF_DATA = 26;
+
+enum class RunKind { Generic, Text, Blanks };
+
+// How many leading bytes of `bytes`, in whole eight-byte words, surely
+// belong to a run of the given kind (a Text run keeps every byte from 32
+// up; a Blanks run keeps blanks); the rest is left to a byte-by-byte look.
+template <RunKind kind>
+size_t wordsOfRun(const uint8_t* bytes, size_t count)
+{
+    size_t done = 0;
+    if constexpr (kind == RunKind::Text) {
+        constexpr uint64_t ONES = 0x0101010101010101ULL;
+        while (done + 8 <= count) {
+            uint64_t word;
+            std::memcpy(&word, bytes + done, 8);
+            if (((word - ONES * 32) & ~word & ONES * 128) != 0) break;  // some byte below 32
+            done += 8;
+        }
+    } else if constexpr (kind == RunKind::Blanks) {
+        while (done + 8 <= count) {
+            uint64_t word;
+            std::memcpy(&word, bytes + done, 8);
+            if (word != 0x2020202020202020ULL) break;
+            done += 8;
+        }
+    }
+    return done;
+}
 
 struct SourceReader {
     std::unique_ptr<File> file;
@@ -34,10 +63,36 @@ struct SourceReader {
 
     void readChar()
     {
-        if (curChar == '\n') ++lineFeedsRead;
+        lineFeedsRead += curChar == '\n';
         if (readPosition >= validEnd) refill();
         curChar = buffer[readPosition++];
         if (countColumns) ++sourceColumn;
+    }
+
+    // Reads on while `keep[curChar]` is set, exactly as that many readChar
+    // calls would, and hands each run of kept characters to
+    // `sink(const uint8_t* bytes, size_t count)` straight from the buffer.
+    // `kind` lets long runs be skipped eight bytes at a time: Text for sets
+    // that keep every byte from 32 up, Blanks for blanks and tabs.
+    template <RunKind kind = RunKind::Generic, class Sink>
+    void consumeWhile(const std::array<bool, 256>& keep, Sink&& sink)
+    {
+        while (keep[curChar]) {
+            // curChar is always the byte before readPosition.
+            size_t start = readPosition - 1;
+            size_t end = readPosition + wordsOfRun<kind>(buffer.data() + readPosition, validEnd - readPosition);
+            while (end < validEnd && keep[buffer[end]]) ++end;
+            sink(buffer.data() + start, end - start);
+            // All but the last character of the run are consumed here; the
+            // last one by readChar, which also refills the buffer.
+            size_t skipped = end - 1 - start;
+            if (countColumns) sourceColumn = static_cast<uint8_t>(sourceColumn + skipped);
+            if (keep['\n'])
+                for (size_t i = start; i < end - 1; ++i) lineFeedsRead += buffer[i] == '\n';
+            readPosition = end;
+            curChar = buffer[end - 1];
+            readChar();
+        }
     }
 
     // Empties the reader and delivers the first byte of the (re)opened file.

@@ -15,7 +15,21 @@ constexpr int MAX_DIGIT_RUN = 255;  // the leading "0" of the run included
 
 bool isLetter(uint8_t c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 bool isDigit(uint8_t c) { return c >= '0' && c <= '9'; }
-bool isNameChar(uint8_t c) { return isLetter(c) || isDigit(c) || c == '_' || c == '.'; }
+
+template <class Predicate>
+constexpr std::array<bool, 256> characterSet(Predicate predicate)
+{
+    std::array<bool, 256> set {};
+    for (int c = 0; c < 256; ++c) set[static_cast<size_t>(c)] = predicate(static_cast<uint8_t>(c));
+    return set;
+}
+
+constexpr std::array<bool, 256> NAME_CHARS = characterSet([](uint8_t c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '.';
+});
+constexpr std::array<bool, 256> BLANKS = characterSet([](uint8_t c) { return c == ' ' || c == '\t'; });
+// A comment runs to the first control character other than a tab.
+constexpr std::array<bool, 256> COMMENT_CHARS = characterSet([](uint8_t c) { return c >= 32 || c == '\t'; });
 char toUpper(uint8_t c) { return static_cast<char>((c >= 'a' && c <= 'z') ? c - 'a' + 'A' : c); }
 
 // The value of c as a digit, or 16 when it is none (letters A-F in either case
@@ -119,7 +133,7 @@ private:
 
     void skipBlanks()
     {
-        while (reader_.curChar == ' ' || reader_.curChar == TAB) consume();
+        reader_.consumeWhile<RunKind::Blanks>(BLANKS, [](const uint8_t*, size_t) {});
     }
 
     void punctuation(TokenCode code)
@@ -166,11 +180,9 @@ private:
         token_.name[0] = toUpper(static_cast<uint8_t>(token_.text[0]));
         token_.nameEmpty = false;
         size_t length = 1;
-        while (isNameChar(reader_.curChar)) {
-            if (length < NAME_LENGTH) token_.name[length] = toUpper(reader_.curChar);
-            ++length;
-            consume();
-        }
+        reader_.consumeWhile(NAME_CHARS, [&](const uint8_t* chars, size_t count) {
+            for (size_t i = 0; i < count && length < NAME_LENGTH; ++i) token_.name[length++] = toUpper(chars[i]);
+        });
         if (reader_.curChar == ':') {
             consume();
             token_.code = TK_LABEL;
@@ -339,7 +351,7 @@ private:
     void comment()
     {
         uint8_t remembered = reader_.sourceColumn;
-        while (!(reader_.curChar < 32 && reader_.curChar != TAB)) consume();
+        reader_.consumeWhile<RunKind::Text>(COMMENT_CHARS, [](const uint8_t*, size_t) {});
         token_.code = TK_BLANK;
         reader_.sourceColumn = remembered > 2 ? static_cast<uint8_t>(remembered - 2) : remembered;
     }

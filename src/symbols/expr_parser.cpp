@@ -48,7 +48,8 @@ private:
             overflowed();
             return;
         }
-        emitElement(state_, code, value, symbol, column);
+        if (!state_.exprFile.tryAppend(makeElement(code, value, symbol, column)))
+            emitElement(state_, code, value, symbol, column);
     }
 
     // Reports an operand beyond the limits once and skips the rest of it,

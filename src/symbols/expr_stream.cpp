@@ -11,9 +11,6 @@ namespace {
 
 constexpr size_t EXPR_BLOCK_BYTES = EXPR_BLOCK_ELEMENTS * EXPR_ELEMENT_SIZE;
 constexpr uint16_t LAST_INDEX = EXPR_BLOCK_ELEMENTS - 1;
-// Once this many elements are in use the block is full; the last slot stays
-// free for the block-end mark.
-constexpr uint16_t BLOCK_FULL = 1023;
 
 void writeExprBlock(AsmState& state)
 {
@@ -84,7 +81,7 @@ void loadNextExprBlock(AsmState& state)
 
 class Evaluator {
 public:
-    explicit Evaluator(AsmState& state) : state_(state) {}
+    explicit Evaluator(AsmState& state) : state_(state) { stack_[1] = 0; }
 
     uint16_t run(const ExprFile& x, uint16_t first, uint16_t last)
     {
@@ -195,7 +192,8 @@ private:
     }
 
     AsmState& state_;
-    uint16_t stack_[EXPR_STACK_SIZE + 1] = {};
+    // Entries above the depth are never read: only entry 1 needs a start value.
+    uint16_t stack_[EXPR_STACK_SIZE + 1];
     int depth_ = 0;
 };
 
@@ -203,13 +201,10 @@ private:
 
 void emitElement(AsmState& state, uint8_t code, uint16_t value, SymbolRef symbol, uint8_t column)
 {
-    ExprFile& x = state.exprFile;
-    if (x.exprCount >= BLOCK_FULL) changeBlocks(state);
-    ExprElement& element = x.block[x.exprCount++];
-    element.code = code;
-    element.setValue(value);
-    element.setSymbolRef(symbol);
-    element.column = column;
+    ExprElement element = makeElement(code, value, symbol, column);
+    if (state.exprFile.tryAppend(element)) return;
+    changeBlocks(state);
+    state.exprFile.tryAppend(element);
 }
 
 void appendAssignment(AsmState& state, SymbolRef symbol, uint8_t column)

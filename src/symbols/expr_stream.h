@@ -55,7 +55,29 @@ struct ExprElement {
 };
 static_assert(sizeof(ExprElement) == EXPR_ELEMENT_SIZE);
 
+inline ExprElement makeElement(uint8_t code, uint16_t value, SymbolRef symbol, uint8_t column)
+{
+    return ExprElement {code,
+                        static_cast<uint8_t>(value),
+                        static_cast<uint8_t>(value >> 8),
+                        {static_cast<uint8_t>(symbol), static_cast<uint8_t>(symbol >> 8),
+                         static_cast<uint8_t>(symbol >> 16), static_cast<uint8_t>(symbol >> 24)},
+                        column};
+}
+
+// Once this many elements are in use the block is full; the last slot
+// stays free for the block-end mark.
+constexpr uint16_t EXPR_BLOCK_FULL = 1023;
+
 struct ExprFile {
+    // Appends while the block has room; false when it must change first.
+    bool tryAppend(const ExprElement& element)
+    {
+        if (exprCount >= EXPR_BLOCK_FULL) return false;
+        block[exprCount++] = element;
+        return true;
+    }
+
     std::array<ExprElement, EXPR_BLOCK_ELEMENTS> block {};
     uint16_t exprCount = 0;
     uint16_t exprStart = 0;

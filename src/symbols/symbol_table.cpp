@@ -1,6 +1,6 @@
 #include "symbols/symbol_table.h"
 
-#include <iterator>
+#include <algorithm>
 
 #include "scan/token.h"
 
@@ -78,43 +78,39 @@ void SymbolTable::clear()
 {
     records_.clear();
     heads_.fill(NO_SYMBOL);
-    indexKeys_.assign(1024, 0);
-    indexRefs_.assign(1024, NO_SYMBOL);
+    index_.assign(1024, IndexSlot {0, NO_SYMBOL});
     indexUsed_ = 0;
-    bucketOrder_.assign(static_cast<size_t>(BUCKET_CLASSES * BUCKET_CLASSES), {});
+    bucketMembers_.assign(static_cast<size_t>(BUCKET_CLASSES * BUCKET_CLASSES), {});
+    chainsStale_ = false;
 }
 
 SymbolRef SymbolTable::find(uint64_t key) const
 {
-    size_t mask = indexKeys_.size() - 1;
+    size_t mask = index_.size() - 1;
     for (size_t slot = mixKey(key) & mask;; slot = (slot + 1) & mask) {
-        if (indexKeys_[slot] == key) return indexRefs_[slot];
-        if (indexKeys_[slot] == 0) return NO_SYMBOL;
+        const IndexSlot& entry = index_[slot];
+        if (entry.key == key) return entry.ref;
+        if (entry.key == 0) return NO_SYMBOL;
     }
 }
 
 void SymbolTable::indexInsert(uint64_t key, SymbolRef ref)
 {
-    if ((indexUsed_ + 1) * 2 > indexKeys_.size()) growIndex();
-    size_t mask = indexKeys_.size() - 1;
+    if ((indexUsed_ + 1) * 2 > index_.size()) growIndex();
+    size_t mask = index_.size() - 1;
     size_t slot = mixKey(key) & mask;
-    while (indexKeys_[slot] != 0) slot = (slot + 1) & mask;
-    indexKeys_[slot] = key;
-    indexRefs_[slot] = ref;
+    while (index_[slot].key != 0) slot = (slot + 1) & mask;
+    index_[slot] = {key, ref};
     ++indexUsed_;
 }
 
 void SymbolTable::growIndex()
 {
-    std::vector<uint64_t> oldKeys;
-    std::vector<SymbolRef> oldRefs;
-    oldKeys.swap(indexKeys_);
-    oldRefs.swap(indexRefs_);
-    indexKeys_.assign(oldKeys.size() * 2, 0);
-    indexRefs_.assign(oldKeys.size() * 2, NO_SYMBOL);
+    std::vector<IndexSlot> old(index_.size() * 2, IndexSlot {0, NO_SYMBOL});
+    old.swap(index_);
     indexUsed_ = 0;
-    for (size_t i = 0; i < oldKeys.size(); ++i)
-        if (oldKeys[i] != 0) indexInsert(oldKeys[i], oldRefs[i]);
+    for (const IndexSlot& entry : old)
+        if (entry.key != 0) indexInsert(entry.key, entry.ref);
 }
 
 SymbolRef SymbolTable::lookup(const SymbolName& name, bool insert)
@@ -124,22 +120,31 @@ SymbolRef SymbolTable::lookup(const SymbolName& name, bool insert)
     if (found != NO_SYMBOL || !insert) return found;
 
     SymbolRef ref = static_cast<SymbolRef>(records_.size());
-    SymbolRecord record;
-    record.name = name;
-    size_t bucket = bucketOf(name);
-    auto& order = bucketOrder_[bucket];
-    auto after = order.lower_bound(key);
-    record.next = after == order.end() ? NO_SYMBOL : after->second;
-    record.prev = after == order.begin() ? NO_SYMBOL : std::prev(after)->second;
-    records_.push_back(record);
-    if (record.next != NO_SYMBOL) records_[record.next].prev = ref;
-    if (record.prev != NO_SYMBOL)
-        records_[record.prev].next = ref;
-    else
-        heads_[bucket] = ref;
-    order.emplace_hint(after, key, ref);
+    records_.append().name = name;
+    bucketMembers_[bucketOf(name)].push_back(ref);
+    chainsStale_ = true;
     indexInsert(key, ref);
     return ref;
+}
+
+// Puts every bucket's records in ascending name order and links them.
+void SymbolTable::linkChains() const
+{
+    for (size_t bucket = 0; bucket < bucketMembers_.size(); ++bucket) {
+        std::vector<SymbolRef>& members = bucketMembers_[bucket];
+        std::sort(members.begin(), members.end(), [this](SymbolRef a, SymbolRef b) {
+            return nameKey(records_[a].name) < nameKey(records_[b].name);
+        });
+        SymbolRef previous = NO_SYMBOL;
+        for (SymbolRef ref : members) {
+            records_[ref].prev = previous;
+            records_[ref].next = NO_SYMBOL;
+            if (previous != NO_SYMBOL) records_[previous].next = ref;
+            previous = ref;
+        }
+        heads_[bucket] = members.empty() ? NO_SYMBOL : members.front();
+    }
+    chainsStale_ = false;
 }
 
 void SymbolTable::loadKeywords(std::span<const KeywordEntry> targetRows)

@@ -4,8 +4,6 @@
 
 #include <array>
 #include <cstdint>
-#include <deque>
-#include <map>
 #include <memory>
 #include <span>
 #include <vector>
@@ -44,6 +42,32 @@ struct KeywordEntry {
 
 constexpr int BUCKET_CLASSES = 38;
 
+// Records in fixed chunks: references stay valid as the store grows, and an
+// index finds its record with a shift and a mask.
+class RecordStore {
+public:
+    SymbolRecord& operator[](SymbolRef ref) { return chunks_[ref >> CHUNK_BITS][ref & CHUNK_MASK]; }
+    const SymbolRecord& operator[](SymbolRef ref) const { return chunks_[ref >> CHUNK_BITS][ref & CHUNK_MASK]; }
+    size_t size() const { return size_; }
+    SymbolRecord& append()
+    {
+        if ((size_ & CHUNK_MASK) == 0) chunks_.push_back(std::make_unique<SymbolRecord[]>(CHUNK_SIZE));
+        return (*this)[static_cast<SymbolRef>(size_++)];
+    }
+    void clear()
+    {
+        chunks_.clear();
+        size_ = 0;
+    }
+
+private:
+    static constexpr unsigned CHUNK_BITS = 10;
+    static constexpr size_t CHUNK_SIZE = size_t {1} << CHUNK_BITS;
+    static constexpr SymbolRef CHUNK_MASK = CHUNK_SIZE - 1;
+    std::vector<std::unique_ptr<SymbolRecord[]>> chunks_;
+    size_t size_ = 0;
+};
+
 // The class (0..37) of a name character for the bucket index.
 uint8_t bucketClass(uint8_t c);
 
@@ -58,7 +82,13 @@ public:
     SymbolRecord& operator[](SymbolRef ref) { return records_[ref]; }
     const SymbolRecord& operator[](SymbolRef ref) const { return records_[ref]; }
 
-    SymbolRef head(int c1, int c2) const { return heads_[static_cast<size_t>(c1 * BUCKET_CLASSES + c2)]; }
+    // The head of a bucket's chain. The chains (head, next, prev) are put in
+    // order when they are first walked after an insertion.
+    SymbolRef head(int c1, int c2) const
+    {
+        if (chainsStale_) linkChains();
+        return heads_[static_cast<size_t>(c1 * BUCKET_CLASSES + c2)];
+    }
     size_t size() const { return records_.size(); }
 
     void clear();
@@ -66,20 +96,27 @@ public:
     void loadKeywords(std::span<const KeywordEntry> targetRows);
 
 private:
+    struct IndexSlot {
+        uint64_t key;  // 0: empty (no name packs to 0)
+        SymbolRef ref;
+    };
+
     SymbolRef find(uint64_t key) const;
     void indexInsert(uint64_t key, SymbolRef ref);
     void growIndex();
+    void linkChains() const;
 
-    std::deque<SymbolRecord> records_;  // a deque: references stay valid as it grows
-    std::array<SymbolRef, BUCKET_CLASSES * BUCKET_CLASSES> heads_ {};
-    // Beside the chains: an open-addressing hash from name to record, and
-    // the ordered names of each bucket, so that neither a lookup nor an
-    // insertion walks a chain (generated code puts 100,000 labels with one
-    // prefix into a single bucket).
-    std::vector<uint64_t> indexKeys_;
-    std::vector<SymbolRef> indexRefs_;
+    // The records, and beside them an open-addressing hash from name to
+    // record, so that a lookup never walks a chain (generated code puts
+    // 100,000 labels with one prefix into a single bucket). The ordered
+    // chains are only needed by the symbol listing, so each bucket merely
+    // collects its members until a chain is walked.
+    mutable RecordStore records_;
+    mutable std::array<SymbolRef, BUCKET_CLASSES * BUCKET_CLASSES> heads_ {};
+    mutable std::vector<std::vector<SymbolRef>> bucketMembers_;
+    mutable bool chainsStale_ = false;
+    std::vector<IndexSlot> index_;
     size_t indexUsed_ = 0;
-    std::vector<std::map<uint64_t, SymbolRef>> bucketOrder_;
 };
 
 // The 19 directive rows and the 7 operator rows, shared by both programs.

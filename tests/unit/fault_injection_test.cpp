@@ -214,6 +214,8 @@ INSTANTIATE_TEST_SUITE_P(
                    "asm685: run-time error 101: close T.OBJ: Input/output error\n", "second pass\n"},
         FatalCase {"ListingCloseFails", [](MemoryPlatform& p) { p.failClose("T.LST"); }, 101,
                    "asm685: run-time error 101: close T.LST: Input/output error\n", "second pass\n"},
+        FatalCase {"SymbolFileDiskFull", [](MemoryPlatform& p) { p.limitWrites("T.sym", 5); }, 101,
+                   "asm685: run-time error 101: write T.sym: No space left on device\n", "second pass\n", {"T", "+D"}},
         FatalCase {"SymbolFileWriteFails", [](MemoryPlatform& p) { p.failWrites("T.sym"); }, 101,
                    "asm685: run-time error 101: write T.sym: Input/output error\n", "second pass\n", {"T", "+D"}}),
     [](const ::testing::TestParamInfo<FatalCase>& info) { return info.param.name; });

@@ -3,7 +3,7 @@
 //
 // A fenced block whose info string begins with "asm685" or "asm68" is an
 // example source. Further words of its info string:
-//   +X or -X          a switch, given before the source name T
+//   +X or -X          a switch, given before the source name
 //   diagnostics=a,b   the diagnostic numbers the example draws (any order);
 //                     without it the example must draw none
 //   status=N          the expected exit status (0 unless given)
@@ -23,7 +23,6 @@
 
 #include <algorithm>
 #include <fstream>
-#include <map>
 #include <sstream>
 #include <string>
 #include <vector>

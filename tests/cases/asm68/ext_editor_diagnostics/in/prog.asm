@@ -1,0 +1,5 @@
+
+        LDAA    300,X
+
+        LDAB    <LATER
+LATER:  .CEQU   300

@@ -1,0 +1,2 @@
+TOP:    .DS     200
+        BRA     TOP

@@ -1,0 +1,3 @@
+        .COMMAND +E
+        .DS     LATER
+LATER:  NOP
