@@ -367,7 +367,10 @@ void scanToken(AsmState& state) { Scanner(state).scan(); }
 
 void nextToken(AsmState& state)
 {
+    // A run of blanks would only make a TK_BLANK token that is dropped at
+    // once, so it is passed over before the scan.
     do {
+        state.reader.consumeWhile<RunKind::Blanks>(BLANKS, [](const uint8_t*, size_t) {});
         scanToken(state);
     } while (state.token.code == TK_BLANK);
 }

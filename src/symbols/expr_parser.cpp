@@ -20,9 +20,14 @@ public:
     Operand parse()
     {
         ExprFile& x = state_.exprFile;
+        Operand result;
+        ExprElement first;
+        bool firstTaken = takeLoneConstant(result, first);
+        if (firstTaken && result.resolved) return result;
         emitElement(state_, EL_HEADER, 0, NO_SYMBOL, 0);
         x.exprStart = static_cast<uint16_t>(x.exprCount - 1);
-        parseExpression();
+        if (firstTaken) emit(first.code, first.value(), first.symbolRef(), first.column);
+        parseExpression(firstTaken);
         if (overflow_) {
             // The operand was too deep or too long to keep: it counts as
             // empty, so every pass sees the same value, 0.
@@ -30,7 +35,6 @@ public:
             allKnown_ = true;
         }
         x.block[x.exprStart].setValue(static_cast<uint16_t>(x.exprCount - 1));
-        Operand result;
         if (allKnown_) {
             result.value = evaluateNextExpression(state_);
             result.resolved = true;
@@ -40,6 +44,34 @@ public:
     }
 
 private:
+    // The most common operand, a number, `*` or a symbol with a value standing
+    // alone, needs neither storing nor evaluating. When the operand goes on
+    // after it, `first` is the element it begins with, already consumed.
+    bool takeLoneConstant(Operand& result, ExprElement& first)
+    {
+        uint16_t value;
+        SymbolRef symbol = NO_SYMBOL;
+        uint8_t code = TK_NUMBER;
+        switch (token_.code) {
+        case TK_NUMBER: value = token_.value; break;
+        case TK_STAR: value = state_.statement.labelValue; break;
+        case TK_SYMBOL:
+            if (token_.sym == NO_SYMBOL || !state_.symbols[token_.sym].valueKnown) return false;
+            symbol = token_.sym;
+            value = state_.symbols[symbol].value;
+            code = TK_SYMBOL;
+            break;
+        default: return false;
+        }
+        first = makeElement(code, code == TK_NUMBER ? value : 0, symbol, token_.column);
+        nextToken(state_);
+        if (isTerminator(token_.code)) {
+            result = {true, value};
+            state_.exprFile.exprStart = state_.exprFile.exprCount;
+        }
+        return true;
+    }
+
     void emit(uint8_t code, uint16_t value, SymbolRef symbol, uint8_t column)
     {
         if (overflow_) return;
@@ -68,9 +100,10 @@ private:
         }
     }
 
-    void parseExpression()
+    // `primaryDone`: the first operand has been stored already.
+    void parseExpression(bool primaryDone = false)
     {
-        parseLogical();
+        parseLogical(primaryDone);
         while (!overflow_ && (token_.code == TK_PLUS || token_.code == TK_MINUS)) {
             uint8_t op = token_.code == TK_PLUS ? TK_ADD : TK_SUB;
             uint8_t column = token_.column;
@@ -83,9 +116,9 @@ private:
         while (!isTerminator(token_.code)) nextToken(state_);
     }
 
-    void parseLogical()
+    void parseLogical(bool primaryDone = false)
     {
-        parseTerm();
+        parseTerm(primaryDone);
         while (!overflow_ && (token_.code == TK_AND || token_.code == TK_OR || token_.code == TK_XOR)) {
             uint8_t op = token_.code;
             uint8_t column = token_.column;
@@ -101,9 +134,9 @@ private:
                code == TK_NOT;
     }
 
-    void parseTerm()
+    void parseTerm(bool primaryDone = false)
     {
-        parsePrimary();
+        if (!primaryDone) parsePrimary();
         while (!overflow_ && isTermOperator(token_.code)) {
             uint8_t op = token_.code == TK_NOT ? EL_ORNOT : token_.code;
             uint8_t column = token_.column;

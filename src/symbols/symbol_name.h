@@ -2,6 +2,8 @@
 #pragma once
 
 #include <array>
+#include <bit>
+#include <cstring>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -32,8 +34,9 @@ inline std::string nameText(const SymbolName& name) { return std::string(name.da
 // The name as a number whose order is the byte order of the name.
 inline uint64_t nameKey(const SymbolName& name)
 {
-    uint64_t key = 0;
-    for (char c : name) key = (key << 8) | static_cast<uint8_t>(c);
+    uint64_t key;
+    std::memcpy(&key, name.data(), sizeof key);
+    if constexpr (std::endian::native == std::endian::little) key = __builtin_bswap64(key);
     return key;
 }
 
