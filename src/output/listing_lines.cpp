@@ -8,10 +8,6 @@ namespace xasm {
 
 namespace {
 
-constexpr uint8_t CR = 13;
-constexpr uint8_t LF = 10;
-constexpr uint8_t FF = 12;
-constexpr uint8_t TAB = 9;
 constexpr std::string_view ERROR_BANNER = "  ******  Error  ****** ";
 constexpr std::string_view WARNING_BANNER = "  *****  Warning  ***** ";
 

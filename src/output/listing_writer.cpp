@@ -7,9 +7,6 @@ namespace xasm {
 namespace {
 
 constexpr char HEX_DIGITS[] = "0123456789ABCDEF";
-constexpr uint8_t CR = 13;
-constexpr uint8_t LF = 10;
-constexpr uint8_t FF = 12;
 
 bool unpaged(const ListingWriter& listing) { return listing.pageLength == 0; }
 

@@ -15,6 +15,11 @@ struct AsmState;
 
 constexpr size_t SOURCE_BLOCK_SIZE = 8192;
 constexpr uint8_t END_OF_DATA = 26;
+// The control characters that matter in a source.
+constexpr uint8_t TAB = 9;
+constexpr uint8_t LF = 10;
+constexpr uint8_t FF = 12;
+constexpr uint8_t CR = 13;
 
 enum class RunKind { Generic, Text, Blanks };
 

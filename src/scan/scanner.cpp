@@ -6,10 +6,6 @@ namespace xasm {
 
 namespace {
 
-constexpr uint8_t CR = 13;
-constexpr uint8_t LF = 10;
-constexpr uint8_t FF = 12;
-constexpr uint8_t TAB = 9;
 constexpr size_t MAX_STRING_SCAN = 254;
 constexpr int MAX_DIGIT_RUN = 255;  // the leading "0" of the run included
 

@@ -8,9 +8,6 @@ namespace xasm {
 
 namespace {
 
-constexpr uint8_t CR = 13;
-constexpr uint8_t LF = 10;
-constexpr uint8_t FF = 12;
 
 void writeLiteral(AsmState& state, uint8_t byte)
 {

@@ -75,3 +75,29 @@ void emitBranchOffset(AsmState& state, uint16_t target)
 }
 
 }  // namespace xasm
+
+namespace xasm {
+
+void completeOpcodeAndByte(AsmState& state, int low, int high, ErrorCode code)
+{
+    uint16_t value = evaluateChecked(state, low, high, code);
+    emitObjectByte(state, readRecordByte(state));
+    emitObjectByte(state, lowByte(value));
+}
+
+void completeOpcodeAndWord(AsmState& state)
+{
+    uint16_t value = evaluateNextExpression(state);
+    emitObjectByte(state, readRecordByte(state));
+    emitObjectByte(state, highByte(value));
+    emitObjectByte(state, lowByte(value));
+}
+
+void completeOpcodeAndBranch(AsmState& state)
+{
+    uint16_t target = evaluateNextExpression(state);
+    emitObjectByte(state, readRecordByte(state));
+    emitBranchOffset(state, target);
+}
+
+}  // namespace xasm

@@ -1,11 +1,13 @@
 // Building blocks that both back-ends use for their instruction records.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <initializer_list>
 
 #include "driver/diagnostics.h"
 #include "symbols/expr_parser.h"
+#include "symbols/symbol_table.h"
 
 namespace xasm {
 
@@ -30,11 +32,44 @@ void encodeOneByteInstruction(AsmState& state, uint8_t opcode);
 // operand left to pass 2.
 void encodeRelativeBranch(AsmState& state, uint8_t opcode, uint8_t unresolvedRecord);
 
+// The keyword rows of an instruction table whose rows have a `name` (8
+// characters, blank padded) and a `code`; `valueOf` gives a row's value.
+template <class Row, size_t N, class ValueOf>
+constexpr std::array<KeywordEntry, N> keywordRowsOf(const Row (&rows)[N], ValueOf valueOf)
+{
+    std::array<KeywordEntry, N> entries {};
+    for (size_t i = 0; i < N; ++i) {
+        for (size_t c = 0; c <= NAME_LENGTH; ++c) entries[i].name[c] = rows[i].name[c];
+        entries[i].code = rows[i].code;
+        entries[i].redefinable = 0;
+        entries[i].symClass = 2;
+        entries[i].value = valueOf(rows[i]);
+        entries[i].level = 1;
+    }
+    return entries;
+}
+
+// The row of each keyword code, for the rows that `hasHandler` accepts.
+template <class Row, size_t N, class HasHandler>
+constexpr std::array<const Row*, 256> handlerTableOf(const Row (&rows)[N], HasHandler hasHandler)
+{
+    std::array<const Row*, 256> table {};
+    for (const Row& row : rows)
+        if (hasHandler(row)) table[row.code] = &row;
+    return table;
+}
+
 // Pass 2.
 // Evaluates the next expression and warns with `code` when it lies outside
 // low..high (signed); returns the value.
 uint16_t evaluateChecked(AsmState& state, int low, int high, ErrorCode code);
 // Emits a branch offset byte for `target` and checks the distance.
 void emitBranchOffset(AsmState& state, uint16_t target);
+// The completions of the records both back-ends write: the opcode from the
+// record and the low byte of the value (checked against low..high), the
+// opcode and the whole value, the opcode and a branch offset.
+void completeOpcodeAndByte(AsmState& state, int low, int high, ErrorCode code);
+void completeOpcodeAndWord(AsmState& state);
+void completeOpcodeAndBranch(AsmState& state);
 
 }  // namespace xasm

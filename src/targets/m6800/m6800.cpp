@@ -91,33 +91,8 @@ constexpr InstructionRow ROWS[] = {
     {"TPA     ", 0xBE, Class::OneByte, 0x07},     {"X       ", KW_X, Class::None, 0},
 };
 
-constexpr size_t ROW_COUNT = sizeof(ROWS) / sizeof(ROWS[0]);
-
-constexpr std::array<KeywordEntry, ROW_COUNT> makeKeywordRows()
-{
-    std::array<KeywordEntry, ROW_COUNT> rows {};
-    for (size_t i = 0; i < ROW_COUNT; ++i) {
-        for (size_t c = 0; c <= NAME_LENGTH; ++c) rows[i].name[c] = ROWS[i].name[c];
-        rows[i].code = ROWS[i].code;
-        rows[i].redefinable = 0;
-        rows[i].symClass = 2;
-        rows[i].value = 0;
-        rows[i].level = 1;
-    }
-    return rows;
-}
-
-constexpr std::array<KeywordEntry, ROW_COUNT> KEYWORD_ROWS = makeKeywordRows();
-
-constexpr std::array<const InstructionRow*, 256> makeHandlerTable()
-{
-    std::array<const InstructionRow*, 256> table {};
-    for (const InstructionRow& row : ROWS)
-        if (row.handler != Class::None) table[row.code] = &row;
-    return table;
-}
-
-constexpr std::array<const InstructionRow*, 256> HANDLERS = makeHandlerTable();
+constexpr auto KEYWORD_ROWS = keywordRowsOf(ROWS, [](const InstructionRow&) -> uint16_t { return 0; });
+constexpr auto HANDLERS = handlerTableOf(ROWS, [](const InstructionRow& row) { return row.handler != Class::None; });
 
 // STAA, STAB: immediate opcodes whose low three bits are 7.
 bool isAccumulatorStore(uint8_t immediate) { return (immediate & 0x07) == 0x07; }
@@ -231,31 +206,10 @@ void assembleInstruction(AsmState& state)
 void resolveMachineRecord(AsmState& state, uint8_t type)
 {
     switch (type) {
-    case RT_OP_IMM8: {
-        uint16_t value = evaluateChecked(state, -128, 255, DIAG_RANGE_BYTE);
-        emitObjectByte(state, readRecordByte(state));
-        emitObjectByte(state, lowByte(value));
-        return;
-    }
-    case RT_OP_ADDR8: {
-        uint16_t value = evaluateChecked(state, 0, 255, DIAG_RANGE_UNSIGNED_BYTE);
-        emitObjectByte(state, readRecordByte(state));
-        emitObjectByte(state, lowByte(value));
-        return;
-    }
-    case RT_OP_ADDR16: {
-        uint16_t value = evaluateNextExpression(state);
-        emitObjectByte(state, readRecordByte(state));
-        emitObjectByte(state, highByte(value));
-        emitObjectByte(state, lowByte(value));
-        return;
-    }
-    case RT_OP_REL8: {
-        uint16_t target = evaluateNextExpression(state);
-        emitObjectByte(state, readRecordByte(state));
-        emitBranchOffset(state, target);
-        return;
-    }
+    case RT_OP_IMM8: completeOpcodeAndByte(state, -128, 255, DIAG_RANGE_BYTE); return;
+    case RT_OP_ADDR8: completeOpcodeAndByte(state, 0, 255, DIAG_RANGE_UNSIGNED_BYTE); return;
+    case RT_OP_ADDR16: completeOpcodeAndWord(state); return;
+    case RT_OP_REL8: completeOpcodeAndBranch(state); return;
     default: return;  // not a record of this back-end
     }
 }

@@ -87,36 +87,10 @@ constexpr InstructionRow ROWS[] = {
     {"X2      ", KW_X2, Class::None, 0},
 };
 
-constexpr size_t ROW_COUNT = sizeof(ROWS) / sizeof(ROWS[0]);
-
-constexpr std::array<KeywordEntry, ROW_COUNT> makeKeywordRows()
-{
-    std::array<KeywordEntry, ROW_COUNT> rows {};
-    for (size_t i = 0; i < ROW_COUNT; ++i) {
-        for (size_t c = 0; c <= NAME_LENGTH; ++c) rows[i].name[c] = ROWS[i].name[c];
-        rows[i].code = ROWS[i].code;
-        rows[i].redefinable = 0;
-        rows[i].symClass = 2;
-        // BRSET and BSET carry the value 7 in their rows; nothing reads it.
-        bool seven = ROWS[i].code == 0x48 || ROWS[i].code == 0x4A;
-        rows[i].value = seven ? 7 : 0;
-        rows[i].level = 1;
-    }
-    return rows;
-}
-
-constexpr std::array<KeywordEntry, ROW_COUNT> KEYWORD_ROWS = makeKeywordRows();
-
-// Handler of each keyword code.
-constexpr std::array<const InstructionRow*, 256> makeHandlerTable()
-{
-    std::array<const InstructionRow*, 256> table {};
-    for (const InstructionRow& row : ROWS)
-        if (row.handler != Class::None) table[row.code] = &row;
-    return table;
-}
-
-constexpr std::array<const InstructionRow*, 256> HANDLERS = makeHandlerTable();
+// BRSET and BSET carry the value 7 in their rows; nothing reads it.
+constexpr auto KEYWORD_ROWS =
+    keywordRowsOf(ROWS, [](const InstructionRow& row) -> uint16_t { return row.code == 0x48 || row.code == 0x4A ? 7 : 0; });
+constexpr auto HANDLERS = handlerTableOf(ROWS, [](const InstructionRow& row) { return row.handler != Class::None; });
 
 bool isStoreOrJump(uint8_t column) { return column == 0x7 || column == 0xC || column == 0xD || column == 0xF; }
 
@@ -331,26 +305,10 @@ void assembleInstruction(AsmState& state)
 void resolveMachineRecord(AsmState& state, uint8_t type)
 {
     switch (type) {
-    case RT_OP_IMM8: {
-        uint16_t value = evaluateChecked(state, -128, 255, DIAG_RANGE_BYTE);
-        emitObjectByte(state, readRecordByte(state));
-        emitObjectByte(state, lowByte(value));
-        return;
-    }
-    case RT_OP_ADDR8: {
-        uint16_t value = evaluateChecked(state, 0, 255, DIAG_RANGE_BYTE);
-        emitObjectByte(state, readRecordByte(state));
-        emitObjectByte(state, lowByte(value));
-        return;
-    }
+    case RT_OP_IMM8: completeOpcodeAndByte(state, -128, 255, DIAG_RANGE_BYTE); return;
+    case RT_OP_ADDR8: completeOpcodeAndByte(state, 0, 255, DIAG_RANGE_BYTE); return;
     case RT_ADDR8: emitObjectByte(state, lowByte(evaluateChecked(state, 0, 255, DIAG_RANGE_BYTE))); return;
-    case RT_OP_ADDR16: {
-        uint16_t value = evaluateNextExpression(state);
-        emitObjectByte(state, readRecordByte(state));
-        emitObjectByte(state, highByte(value));
-        emitObjectByte(state, lowByte(value));
-        return;
-    }
+    case RT_OP_ADDR16: completeOpcodeAndWord(state); return;
     case RT_BIT_OP: {
         // Unlike pass 1 the bit number is not masked: a number beyond 7
         // moves the opcode out of its group.
@@ -359,12 +317,7 @@ void resolveMachineRecord(AsmState& state, uint8_t type)
         emitObjectByte(state, static_cast<uint8_t>(base + 2 * lowByte(value)));
         return;
     }
-    case RT_OP_REL8: {
-        uint16_t target = evaluateNextExpression(state);
-        emitObjectByte(state, readRecordByte(state));
-        emitBranchOffset(state, target);
-        return;
-    }
+    case RT_OP_REL8: completeOpcodeAndBranch(state); return;
     case RT_REL8: emitBranchOffset(state, evaluateNextExpression(state)); return;
     default: return;  // not a record of this back-end
     }
