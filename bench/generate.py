@@ -5,9 +5,10 @@ via its 68705 processor and for the 6800 via its 6803 processor).
 
     generate.py --cpu 6805|6800 --syntax ours|crasm|dasm --lines N > prog.asm
 
-The program repeats a block of about 20 statements: labels spread over every
-first letter and a long run of labels that share the prefix "L0", forward and
-backward branches, memory references in several addressing modes, data
+The program repeats a block of about 20 statements, most of them labelled
+(generated code carries many labels): names spread over every first letter
+and a long run of names that share the prefix "L0"; forward and backward
+branches, memory references in several addressing modes, data
 directives with strings, an equate per block, and (where the syntax has them)
 two segments (only ours: crasm has none, and dasm's output formats
 cannot go back from one segment to another, so the data stays inline). Every 1000 blocks the origin starts again, so that the program
@@ -19,62 +20,73 @@ import sys
 LETTERS = "ABCDEFGHIJKMNOPRSTUVWYZ"  # no L (the run), no Q (the equates), no X (a register)
 
 
+def labelled(lines, i, s):
+    """Gives most statements of block i a label: names spread over the first
+    letters, and every third statement one of the run sharing "L0"."""
+    colon = ":" if s != "crasm" else ""
+    out = []
+    for k, line in enumerate(lines):
+        if line.startswith("        ") and k % 4 != 3:
+            name = run_label(i, k) if k % 3 == 0 else spread_label(i, k)
+            line = f"{name}{colon}".ljust(8) + line[8:] if len(name) < 8 else f"{name}{colon} " + line.lstrip()
+        out.append(line)
+    return out
+
+
+def spread_label(i, k):
+    return f"{LETTERS[(i + k) % len(LETTERS)]}{i:05d}{k:02d}"
+
+
+def run_label(i, k):
+    return f"L0{i:05d}{k % 10}"
+
+
+def immediate_char(s):
+    return "65" if s == "dasm" else "'A'"  # dasm takes no character constant after #
+
+
 def block_6805(i, s):
     """One block of 6805 statements in syntax s."""
-    spread = f"{LETTERS[i % len(LETTERS)]}{i:06d}"
-    run = f"L0{i:06d}"
     equ = f"Q{i:06d}"
-    colon = ":" if s != "crasm" else ""
-    lines = []
-    if s == "ours":
-        lines.append(f"        .EQU    {equ}, {i % 200}")
-    else:
-        lines.append(f"{equ}  equ     {i % 200}")
-    lines += [
-        f"{spread}{colon} LDA     #{equ}",
+    lines = [f"        .EQU    {equ}, {i % 200}" if s == "ours" else f"{equ}  equ     {i % 200}"]
+    lines += labelled([
+        f"        LDA     #{equ}",
         "        LDA     PORT",
         "        STA     $1234",
         "        LDA     5,X",
         "        ADD     300,X",
         "        STA     ,X" if s != "ours" else "        STA     X",
-        f"        BNE     {run}",
+        f"        BNE     {run_label(i, 9)}",
         "        INCA",
-        f"{run}{colon} CMP     #{65 if s == 'dasm' else chr(39) + 'A' + chr(39)}",
-        f"        BEQ     {spread}",
-        f"        BRSET   3,PORT,{run}",
+        f"        CMP     #{immediate_char(s)}",
+        f"        BEQ     {spread_label(i, 1)}",
+        f"        BRSET   3,PORT,{run_label(i, 9)}",
         "        BSET    1,PORT",
         "        JSR     SUBR",
-    ]
-    lines += data_lines(i, s, spread)
+    ], i, s)
+    lines += data_lines(i, s, spread_label(i, 1))
     return lines
 
 
 def block_6800(i, s):
-    spread = f"{LETTERS[i % len(LETTERS)]}{i:06d}"
-    run = f"L0{i:06d}"
     equ = f"Q{i:06d}"
-    colon = ":" if s != "crasm" else ""
-    lines = []
-    if s == "ours":
-        lines.append(f"        .EQU    {equ}, {i % 200}")
-    else:
-        lines.append(f"{equ}  equ     {i % 200}")
-    lines += [
-        f"{spread}{colon} LDAA    #{equ}",
+    lines = [f"        .EQU    {equ}, {i % 200}" if s == "ours" else f"{equ}  equ     {i % 200}"]
+    lines += labelled([
+        f"        LDAA    #{equ}",
         "        LDAB    PORT",
         "        STAA    $1234",
         "        LDAA    5,X",
         "        ADDA    200,X",
         "        LDX     #$1234",
-        f"        BNE     {run}",
+        f"        BNE     {run_label(i, 9)}",
         "        INCA",
-        f"{run}{colon} CMPA    #{65 if s == 'dasm' else chr(39) + 'A' + chr(39)}",
-        f"        BEQ     {spread}",
+        f"        CMPA    #{immediate_char(s)}",
+        f"        BEQ     {spread_label(i, 1)}",
         "        CLR     $10",
         "        STX     $20",
         "        JSR     SUBR",
-    ]
-    lines += data_lines(i, s, spread)
+    ], i, s)
+    lines += data_lines(i, s, spread_label(i, 1))
     return lines
 
 
