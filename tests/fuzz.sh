@@ -55,8 +55,16 @@ for i in 0 1; do
     tail -n 40 "$build/fuzz-$program.log"
     for found in "$build/artifacts-$program"/*; do
       [ -e "$found" ] || continue
-      cp "$found" "$root/fuzz/regressions/$program/"
-      echo "  kept $(basename "$found") in fuzz/regressions/$program/"
+      known=no
+      for saved in "$root/fuzz/regressions/$program"/*; do
+        if [ -e "$saved" ] && cmp -s "$found" "$saved"; then known=$(basename "$saved"); fi
+      done
+      if [ "$known" = no ]; then
+        cp "$found" "$root/fuzz/regressions/$program/"
+        echo "  kept $(basename "$found") in fuzz/regressions/$program/"
+      else
+        echo "  the saved regression $known fails again"
+      fi
     done
   fi
 done

@@ -198,7 +198,10 @@ void runPass2(AsmState& state, int lateDiagnostics)
     // Only a diagnostic of the set-up of pass 2 can still wait here (the
     // listing file of an empty source could not be created).
     if (state.lineErrors.count > 0) listLineDiagnostics(state);
-    if (state.options.symbolListing) listSymbolTable(state);
+    // The pages are only walked when something receives them.
+    bool listed = state.options.listingWanted && state.options.listingOn;
+    bool filed = state.options.symbolFile && state.listing.symbolFile.isOpen();
+    if (state.options.symbolListing && (listed || filed)) listSymbolTable(state);
     finishObjectOutput(state);
 }
 
