@@ -33,21 +33,23 @@ for program in asm685 asm68; do
   # The saved regressions first, once each; then fuzz.
   (
     cd "$artifacts"
+    log="$build/fuzz-$program.log"
+    : > "$log"
     regressions=("$root/fuzz/regressions/$program"/*)
     if [ -e "${regressions[0]}" ]; then
       "$build/fuzz/fuzz_$program" -timeout=5 -rss_limit_mb=2048 -artifact_prefix="$artifacts/" \
-        "${regressions[@]}" > "$build/fuzz-$program-regressions.log" 2>&1
+        "${regressions[@]}" >> "$log" 2>&1
     fi
     "$build/fuzz/fuzz_$program" -max_total_time="$seconds" -timeout=5 -rss_limit_mb=2048 -max_len=16384 \
       -dict="$root/fuzz/asm.dict" -artifact_prefix="$artifacts/" -print_final_stats=1 \
-      "$corpus" "$root/fuzz/corpus/$program" > "$build/fuzz-$program.log" 2>&1
+      "$corpus" "$root/fuzz/corpus/$program" >> "$log" 2>&1
   ) &
   pids+=($!)
 done
 for i in 0 1; do
   program=$([ $i = 0 ] && echo asm685 || echo asm68)
   if wait "${pids[$i]}"; then
-    runs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$build/fuzz-$program.log" | grep -o '[0-9]*$' || true)
+    runs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$build/fuzz-$program.log" | tail -n 1 | grep -o '[0-9]*$' || true)
     echo "fuzz $program: ${runs:-?} inputs in ${seconds} s, no failure (log: build-fuzz/fuzz-$program.log)"
   else
     status=1

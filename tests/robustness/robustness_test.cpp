@@ -133,7 +133,8 @@ struct Launch {
 // Starts a program in `dir` with TMPDIR set to `tmpdir`. `asNobody`: the
 // child gives up root first, so that file permissions apply to it.
 Launch start(const std::string& program, const std::vector<std::string>& args, const fs::path& dir,
-             const fs::path& tmpdir, const fs::path& capture, const std::string& tag, bool asNobody = false)
+             const fs::path& tmpdir, const fs::path& capture, const std::string& tag, bool asNobody = false,
+             const fs::path& input = "/dev/null")
 {
     Launch launch;
     launch.outFile = capture / (tag + ".stdout");
@@ -147,7 +148,7 @@ Launch start(const std::string& program, const std::vector<std::string>& args, c
     std::string tmpSetting = "TMPDIR=" + tmpdir.string();
     launch.pid = fork();
     if (launch.pid == 0) {
-        int in = open("/dev/null", O_RDONLY);
+        int in = open(input.c_str(), O_RDONLY);
         int out = open(launch.outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         int err = open(launch.errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         if (in < 0 || out < 0 || err < 0 || chdir(dir.c_str()) != 0) _exit(121);
@@ -648,6 +649,24 @@ TEST(RealDirectories, UnwritableDirectoryEndsTheRunAtTheObjectFile)
     EXPECT_EQ(outcome.status, 5);
     EXPECT_EQ(outcome.err, "asm685: run-time error 5: create T.OBJ: Permission denied\n");
     EXPECT_EQ(filesIn(scratch.work()), (std::set<std::string> {"T.ASM"}));
+}
+
+// ---------------------------------------------------------------------------
+// Garbage typed at the prompt.
+
+TEST(ConsoleInput, GarbageAtThePromptEndsWhenTheInputEnds)
+{
+    Scratch scratch;
+    // 64 KiB of random bytes: a few hundred lines, each a source name that
+    // opens nothing, until the input ends.
+    fs::path input = scratch.capture() / "stdin";
+    writeFile(input, randomBytes(1 << 16, 3, true));
+    Outcome outcome = finish(start("asm685", {}, scratch.work(), scratch.tmp(), scratch.capture(), "run", false, input));
+    checkSound(outcome, scratch);
+    EXPECT_EQ(outcome.status, 2);
+    EXPECT_EQ(outcome.err, "asm685: no source file name: the console input has ended\n");
+    EXPECT_GT(countOf(outcome.out, "source file name [.ASM assumed]: "), 100u);
+    EXPECT_TRUE(filesIn(scratch.work()).empty());
 }
 
 // ---------------------------------------------------------------------------
