@@ -110,11 +110,13 @@ void openSegmentFiles(AsmState& state)
     object.segmentFiles.clear();
     object.segmentFileNames.assign(SEGMENT_SLOTS, "");
     object.slotFile.assign(SEGMENT_SLOTS, -1);
+    // Every name is checked before the first file is created.
+    for (SymbolRef ref : state.segments.table)
+        if (ref != NO_SYMBOL) refuseClash(state, segmentFileName(state.symbols[ref]));
     for (int slot = 0; slot < SEGMENT_SLOTS; ++slot) {
         SymbolRef ref = state.segments.table[static_cast<size_t>(slot)];
         if (ref == NO_SYMBOL) continue;
         std::string name = segmentFileName(state.symbols[ref]);
-        refuseClash(state, name);
         auto found = byName.find(name);
         if (found == byName.end()) {
             found = byName.emplace(name, static_cast<int>(object.segmentFiles.size())).first;

@@ -245,7 +245,7 @@ void breakDataLine(AsmState& state)
 
 void countDataItem(AsmState& state, int capacity)
 {
-    int16_t& count = state.statement.dataItemCount;
+    int32_t& count = state.statement.dataItemCount;
     ++count;
     if (count > 0 && count % capacity == 0) breakDataLine(state);
 }

@@ -88,6 +88,19 @@ void defineLineLabels(AsmState& state, bool redefinable)
     st.pendingCount = 0;
 }
 
+namespace {
+
+// Drops the first `echoed` entries of the list and keeps the rest.
+void keepDiagnosticsAfter(LineErrors& errors, int echoed)
+{
+    int later = errors.count - echoed;
+    for (int i = 0; i < later; ++i)
+        errors.entries[static_cast<size_t>(i)] = errors.entries[static_cast<size_t>(echoed + i)];
+    errors.count = later > 0 ? later : 0;
+}
+
+}  // namespace
+
 void endStatement(AsmState& state)
 {
     StatementState& st = state.statement;
@@ -97,6 +110,7 @@ void endStatement(AsmState& state)
         while (state.token.code != TK_EOL && !state.sourceEnded) scanToken(state);
     }
     echoLineDiagnostics(state);
+    int echoed = state.lineErrors.count;
     if (!state.options.listingOn || !st.prevLineListed) {
         st.nextLineEndRecord = RT_LINE_UNLISTED;
         if (st.lineEndRecord != RT_CONT_LISTED && st.lineEndRecord != RT_CONT_UNLISTED)
@@ -109,8 +123,9 @@ void endStatement(AsmState& state)
     state.reader.sourceColumn = 0;
     state.editorLine = state.reader.editorLine();
     // The list is emptied before the first token of the next line is
-    // scanned: what that scan finds belongs to the next line.
-    state.lineErrors.count = 0;
+    // scanned: what that scan finds belongs to the next line. So does a
+    // full disk met while this line's end record was written.
+    keepDiagnosticsAfter(state.lineErrors, echoed);
     st.lineWasSplit = false;
     if (state.token.code == TK_EOL) scanToken(state);
 }

@@ -29,7 +29,7 @@ struct StatementState {
     RecordType nextLineEndRecord = RT_LINE_LISTED;
     bool prevLineListed = true;
     bool lineWasSplit = false;
-    int16_t dataItemCount = -1;
+    int32_t dataItemCount = -1;  // wider than 16 bits: a data line of 32,768 items still breaks
 };
 
 void startStatement(AsmState& state);

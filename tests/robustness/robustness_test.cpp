@@ -341,11 +341,11 @@ std::vector<SourceCase> sourceCases()
     cases.push_back({"LongDataLine", [] { return "\t.DB 1" + repeat(",1", 49999) + "\r\n"; }, {},
                      {"T"}, {"T.LST", "T.OBJ"}, {},
                      [](const Outcome& outcome, const std::string& listing, const fs::path& dir) {
-                         // The item count of a statement is 16 bits: the first 32,768 items
-                         // break into 4096 listing lines of 8, the last of which shows 8 of the
-                         // remaining 17,240 bytes; the object file holds all 50,000.
-                         EXPECT_EQ(countOf(listing, "0101010101010101\r\n"), 4095u);
-                         EXPECT_NE(listing.find("       7FF8 0101010101010101\r\n"), std::string::npos);
+                         // All 50,000 items break into listing lines of 8: the source line
+                         // and 6,249 continuation lines, the last at $C348; the object
+                         // file holds all 50,000.
+                         EXPECT_EQ(countOf(listing, "0101010101010101\r\n"), 6249u);
+                         EXPECT_NE(listing.find("       C348 0101010101010101\r\n"), std::string::npos);
                          EXPECT_NE(outcome.out.find("000001 lines assembled\n"), std::string::npos);
                          EXPECT_NE(readFile(dir / "T.OBJ").find("\r\nS113C34001010101010101010101010101010101D9\r\nS9"),
                                    std::string::npos);

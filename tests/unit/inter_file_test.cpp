@@ -118,6 +118,23 @@ TEST(InterFile, AShortWriteGivesDiskFullAndTheRunGoesOn)
     EXPECT_EQ(run.file("T.OBJ"), "S9030000FC\r\n");
 }
 
+// Lines of 3 record bytes: the buffer fills with the data byte of line
+// 2731, so the block is written when its line-end record comes, after the
+// line's diagnostics were echoed. The full disk is then reported with the
+// next line instead of being lost.
+TEST(InterFile, AFullDiskMetByALineEndRecordIsReportedWithTheNextLine)
+{
+    std::string source;
+    for (int i = 0; i < 2800; ++i) source += "\t.DB 0\r\n";
+    testing::MemoryRun run;
+    run.platform.limitWrites(TAG, 0);
+    testing::assembleInMemory(run, testing::asm685(), source);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_NE(run.console().find("start assembly\n ***** disk full in line   2732,column=  0\n"),
+              std::string::npos)
+        << run.console();
+}
+
 TEST(InterFile, ARunWithALongStreamListsEveryLine)
 {
     std::string source;
