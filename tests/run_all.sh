@@ -2,8 +2,10 @@
 # Builds the project and runs every test: the unit tests, end-to-end cases
 # and robustness cases in a normal build, the same suite again under
 # AddressSanitizer and UndefinedBehaviorSanitizer, the checks of the example
-# object files, both fuzzers for 60 seconds each (when clang is installed)
-# and a real full disk (when run as root).
+# object files, the manual pages and the Debian package (installed and tried
+# when run as root), the benchmark once at a small size, both fuzzers for 60
+# seconds each (when clang is installed) and a real full disk (when run as
+# root).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc 2>/dev/null || echo 2)
@@ -21,6 +23,12 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:ha
 
 echo "== example object files in a standard tool"
 bash tests/check_examples.sh build
+
+echo "== manual pages, Debian package, installation"
+bash tests/check_package.sh build
+
+echo "== benchmark, once at a small size"
+python3 bench/run.py --build build --sizes 2000 --repeats 1
 
 echo "== fuzzing, 60 seconds per program"
 if command -v clang++ > /dev/null; then
