@@ -130,11 +130,13 @@ SymbolRef SymbolTable::lookup(const SymbolName& name, bool insert)
 // Puts every bucket's records in ascending name order and links them.
 void SymbolTable::linkChains() const
 {
+    std::vector<std::pair<uint64_t, SymbolRef>> keyed;
     for (size_t bucket = 0; bucket < bucketMembers_.size(); ++bucket) {
         std::vector<SymbolRef>& members = bucketMembers_[bucket];
-        std::sort(members.begin(), members.end(), [this](SymbolRef a, SymbolRef b) {
-            return nameKey(records_[a].name) < nameKey(records_[b].name);
-        });
+        keyed.clear();
+        for (SymbolRef ref : members) keyed.emplace_back(nameKey(records_[ref].name), ref);
+        if (!std::is_sorted(keyed.begin(), keyed.end())) std::sort(keyed.begin(), keyed.end());
+        for (size_t i = 0; i < keyed.size(); ++i) members[i] = keyed[i].second;
         SymbolRef previous = NO_SYMBOL;
         for (SymbolRef ref : members) {
             records_[ref].prev = previous;
