@@ -3,8 +3,9 @@
 # Debian package built from the build directory BUILD holds the programs,
 # the manual pages and the manual, and, installed with dpkg (only as root),
 # gives working asm685 and asm68 commands on the PATH that assemble both
-# examples as the build tree does, and manual pages that man finds. The
-# package is removed again at the end.
+# examples as the build tree does, manual pages that man finds, and the
+# manual's Makefile stopping on an error. The package is removed again at
+# the end.
 set -euo pipefail
 build=${1:-build}
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -96,6 +97,28 @@ else
   echo "installed manual pages: in place (man is not installed, man -w not tried)"
 fi
 [ -f /usr/share/doc/asm68/manual.md ] || fail "the manual is not installed"
+
+# The manual's Makefile, with the installed asm685: it builds the example,
+# and stops on a source with an error (+E), removing the object file it began.
+if command -v make > /dev/null; then
+  mkdir -p "$work/make"
+  awk '/^```make$/ {on = 1; next} /^```$/ {if (on) exit} on' "$root/docs/manual.md" > "$work/make/Makefile"
+  grep -q 'KEYLED.OBJ' "$work/make/Makefile" || fail "the manual has no Makefile for KEYLED.OBJ"
+  cp "$root/examples/keyled.asm" "$work/make/keyled.asm"
+  make -C "$work/make" > "$work/make.log" 2>&1 < /dev/null || fail "make failed on the example:"$'\n'"$(cat "$work/make.log")"
+  [ -s "$work/make/KEYLED.OBJ" ] || fail "make wrote no KEYLED.OBJ"
+  printf '        BRA     FAR\r\n        .ORG    $0300\r\nFAR:    RTS\r\n' > "$work/make/keyled.asm"
+  touch -d '+1 minute' "$work/make/keyled.asm"
+  if make -C "$work/make" > "$work/make.log" 2>&1 < /dev/null; then
+    fail "make went on after an error in the source"
+  fi
+  grep -q 'keyled.asm:1: error: attempt to branch out of bounds' "$work/make.log" ||
+    fail "make's output lacks the editor form of the error:"$'\n'"$(cat "$work/make.log")"
+  [ ! -e "$work/make/KEYLED.OBJ" ] || fail "make left the object file of the failed run"
+  echo "installed asm685 with the manual's Makefile: builds the example, stops on an error"
+else
+  echo "make is not installed: the manual's Makefile not tried"
+fi
 
 dpkg --purge "$package" > /dev/null
 installed=no
