@@ -36,6 +36,41 @@ uint8_t highByte(uint16_t value) { return static_cast<uint8_t>(value >> 8); }
 
 uint16_t branchOffset(uint16_t target, uint16_t next) { return static_cast<uint16_t>(target - next); }
 
+ForcedMode readForcedMode(AsmState& state)
+{
+    ForcedMode forced;
+    forced.direct = state.token.code == TK_LESS;
+    forced.extended = state.token.code == TK_GREATER;
+    forced.column = state.token.column;
+    if (forced.given()) nextToken(state);
+    return forced;
+}
+
+void encodeWordOperand(AsmState& state, uint8_t opcode, const Operand& operand, OperandRecords records)
+{
+    advanceLocation(state, 3);
+    if (operand.resolved)
+        writeLiteralBytes(state, {opcode, highByte(operand.value), lowByte(operand.value)});
+    else
+        writeMachineRecord(state, records.wordOperand, opcode);
+}
+
+void encodeDirectOrExtended(AsmState& state, uint8_t directOpcode, uint8_t extendedOpcode, const Operand& operand,
+                            ForcedMode forced, OperandRecords records)
+{
+    bool direct = operand.resolved ? (inRange(operand.value, 0, 255) && !forced.extended) || forced.direct
+                                   : forced.direct;
+    if (!direct) {
+        encodeWordOperand(state, extendedOpcode, operand, records);
+        return;
+    }
+    advanceLocation(state, 2);
+    if (operand.resolved)
+        writeLiteralBytes(state, {directOpcode, lowByte(operand.value)});
+    else
+        writeMachineRecord(state, records.byteOperand, directOpcode);
+}
+
 void encodeOneByteInstruction(AsmState& state, uint8_t opcode)
 {
     defineLineLabels(state, false);

@@ -26,6 +26,32 @@ uint8_t highByte(uint16_t value);
 // Offset of a branch whose next instruction starts at `next`.
 uint16_t branchOffset(uint16_t target, uint16_t next);
 
+// A leading `<` (force the direct form) or `>` (force the extended form) of
+// an address operand, read and skipped; `column` is where it stood.
+struct ForcedMode {
+    bool direct = false;
+    bool extended = false;
+    uint8_t column = 0;
+    bool given() const { return direct || extended; }
+};
+ForcedMode readForcedMode(AsmState& state);
+
+// The machine records of a back-end for an 8-bit and a 16-bit operand that
+// pass 1 could not resolve.
+struct OperandRecords {
+    uint8_t byteOperand;
+    uint8_t wordOperand;
+};
+
+// Three bytes: the opcode and a 16-bit operand (an extended address, a
+// 16-bit offset, a 16-bit immediate).
+void encodeWordOperand(AsmState& state, uint8_t opcode, const Operand& operand, OperandRecords records);
+// An address without an index register: direct when the value is known and
+// lies in 0..255 (and `>` was not given) or when `<` was given; otherwise
+// extended. A value forced direct keeps its low byte.
+void encodeDirectOrExtended(AsmState& state, uint8_t directOpcode, uint8_t extendedOpcode, const Operand& operand,
+                            ForcedMode forced, OperandRecords records);
+
 // The one-byte class: the opcode, nothing else is read.
 void encodeOneByteInstruction(AsmState& state, uint8_t opcode);
 // A relative branch; `unresolvedRecord` is the target's record for an

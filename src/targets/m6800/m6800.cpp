@@ -94,6 +94,8 @@ constexpr InstructionRow ROWS[] = {
 constexpr auto KEYWORD_ROWS = keywordRowsOf(ROWS, [](const InstructionRow&) -> uint16_t { return 0; });
 constexpr auto HANDLERS = handlerTableOf(ROWS, [](const InstructionRow& row) { return row.handler != Class::None; });
 
+constexpr OperandRecords RECORDS {RT_OP_ADDR8, RT_OP_ADDR16};
+
 // STAA, STAB: immediate opcodes whose low three bits are 7.
 bool isAccumulatorStore(uint8_t immediate) { return (immediate & 0x07) == 0x07; }
 // STX, STS: immediate opcodes whose low nibble is F.
@@ -135,15 +137,6 @@ void indexedOperand(AsmState& state, uint8_t opcode, const Operand& operand)
     if (!inRange(operand.value, 0, 255)) warnAtColumn(state, DIAG_RANGE_UNSIGNED_BYTE);
 }
 
-void extendedOperand(AsmState& state, uint8_t opcode, const Operand& operand)
-{
-    advanceLocation(state, 3);
-    if (operand.resolved)
-        writeLiteralBytes(state, {opcode, highByte(operand.value), lowByte(operand.value)});
-    else
-        writeMachineRecord(state, RT_OP_ADDR16, opcode);
-}
-
 // The accumulator and 16-bit register classes, which differ only in their
 // immediate form.
 void encodeRegisterOperand(AsmState& state, uint8_t immediate, bool wordRegister)
@@ -155,27 +148,15 @@ void encodeRegisterOperand(AsmState& state, uint8_t immediate, bool wordRegister
         immediateOperand(state, immediate, wordRegister);
         return;
     }
-    bool forceDirect = token.code == TK_LESS;
-    bool forceExtended = token.code == TK_GREATER;
-    uint8_t forceColumn = token.column;
-    if (forceDirect || forceExtended) nextToken(state);
+    ForcedMode forced = readForcedMode(state);
     Operand operand = parseOperand(state);
     if (token.code == TK_COMMA) {
-        if (forceDirect || forceExtended) recordDiagnostic(state, DIAG_IMPROPER_ELEMENT, forceColumn);
+        if (forced.given()) recordDiagnostic(state, DIAG_IMPROPER_ELEMENT, forced.column);
         indexedOperand(state, static_cast<uint8_t>(immediate + INDEXED_OFFSET), operand);
         return;
     }
-    bool direct = operand.resolved ? (inRange(operand.value, 0, 255) && !forceExtended) || forceDirect : forceDirect;
-    if (!direct) {
-        extendedOperand(state, static_cast<uint8_t>(immediate + EXTENDED_OFFSET), operand);
-        return;
-    }
-    advanceLocation(state, 2);
-    uint8_t opcode = static_cast<uint8_t>(immediate + DIRECT_OFFSET);
-    if (operand.resolved)
-        writeLiteralBytes(state, {opcode, lowByte(operand.value)});  // a forced value keeps its low byte
-    else
-        writeMachineRecord(state, RT_OP_ADDR8, opcode);
+    encodeDirectOrExtended(state, static_cast<uint8_t>(immediate + DIRECT_OFFSET),
+                           static_cast<uint8_t>(immediate + EXTENDED_OFFSET), operand, forced, RECORDS);
 }
 
 void encodeMemoryOnly(AsmState& state, uint8_t indexed)
@@ -186,7 +167,7 @@ void encodeMemoryOnly(AsmState& state, uint8_t indexed)
     if (state.token.code == TK_COMMA)
         indexedOperand(state, indexed, operand);
     else
-        extendedOperand(state, static_cast<uint8_t>(indexed + MEMORY_EXTENDED_OFFSET), operand);
+        encodeWordOperand(state, static_cast<uint8_t>(indexed + MEMORY_EXTENDED_OFFSET), operand, RECORDS);
 }
 
 void assembleInstruction(AsmState& state)

@@ -109,13 +109,11 @@ void immediateOperand(AsmState& state, uint8_t column)
     if (!inRange(operand.value, -128, 255)) warnAtColumn(state, DIAG_RANGE_BYTE);
 }
 
+constexpr OperandRecords RECORDS {RT_OP_ADDR8, RT_OP_ADDR16};
+
 void indexedWithOffset16(AsmState& state, uint8_t opcode, const Operand& operand)
 {
-    advanceLocation(state, 3);
-    if (operand.resolved)
-        writeLiteralBytes(state, {opcode, highByte(operand.value), lowByte(operand.value)});
-    else
-        writeMachineRecord(state, RT_OP_ADDR16, opcode);
+    encodeWordOperand(state, opcode, operand, RECORDS);
 }
 
 void eightBitOperand(AsmState& state, uint8_t opcode, const Operand& operand)
@@ -174,30 +172,14 @@ void encodeMemoryReference(AsmState& state, uint8_t column)
         immediateOperand(state, column);
         return;
     }
-    bool forceDirect = token.code == TK_LESS;
-    bool forceExtended = token.code == TK_GREATER;
-    if (forceDirect || forceExtended) nextToken(state);
+    ForcedMode forced = readForcedMode(state);  // no effect before an indexed operand
     Operand operand = parseOperand(state);
     if (token.code == TK_COMMA) {
         memoryIndexed(state, column, operand);
         return;
     }
-    bool direct = operand.resolved ? (inRange(operand.value, 0, 255) && !forceExtended) || forceDirect : forceDirect;
-    if (!direct) {
-        advanceLocation(state, 3);
-        uint8_t opcode = static_cast<uint8_t>(BASE_EXT + column);
-        if (operand.resolved)
-            writeLiteralBytes(state, {opcode, highByte(operand.value), lowByte(operand.value)});
-        else
-            writeMachineRecord(state, RT_OP_ADDR16, opcode);
-        return;
-    }
-    advanceLocation(state, 2);
-    uint8_t opcode = static_cast<uint8_t>(BASE_DIR + column);
-    if (operand.resolved)
-        writeLiteralBytes(state, {opcode, lowByte(operand.value)});  // a forced value keeps its low byte
-    else
-        writeMachineRecord(state, RT_OP_ADDR8, opcode);
+    encodeDirectOrExtended(state, static_cast<uint8_t>(BASE_DIR + column), static_cast<uint8_t>(BASE_EXT + column),
+                           operand, forced, RECORDS);
 }
 
 void encodeReadModifyWrite(AsmState& state, uint8_t column)
