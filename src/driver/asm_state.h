@@ -45,15 +45,31 @@ public:
     }
     uint32_t next()
     {
-        if (next_ >= bytes_.size()) return last_;
-        uint32_t delta = bytes_[next_++];
-        if (delta == 255) {
-            delta = 0;
-            for (int i = 0; i < 4 && next_ < bytes_.size(); ++i) delta |= uint32_t {bytes_[next_++]} << (8 * i);
-        }
-        last_ += delta;
+        size_t at = next_;
+        last_ += decode(at);
+        next_ = at;
         return last_;
     }
+    // The line of the statement after the current one; 0 when there is none.
+    uint32_t peek() const
+    {
+        if (next_ >= bytes_.size()) return 0;
+        size_t at = next_;
+        return last_ + decode(at);
+    }
+
+private:
+    uint32_t decode(size_t& at) const
+    {
+        if (at >= bytes_.size()) return 0;
+        uint32_t delta = bytes_[at++];
+        if (delta != 255) return delta;
+        delta = 0;
+        for (int i = 0; i < 4 && at < bytes_.size(); ++i) delta |= uint32_t {bytes_[at++]} << (8 * i);
+        return delta;
+    }
+
+public:
 
 private:
     std::vector<uint8_t> bytes_;

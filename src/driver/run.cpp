@@ -171,6 +171,8 @@ void runPass1(AsmState& state)
         endStatement(state);
         ++state.lineNumber;
     }
+    // Where pass 1 stopped: the end of the last statement's lines.
+    state.editorLines.append(state.editorLine);
     state.exprFile.exprStart = state.exprFile.exprCount;
     finishInterFile(state);
     finishExprFile(state);

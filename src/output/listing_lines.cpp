@@ -106,6 +106,19 @@ void copySourceLine(AsmState& state, bool list)
         take();
 }
 
+// A statement whose string ran over line ends took more lines of the source
+// in pass 1 than the one line copied: the rest of them follow it, so that
+// the next statement starts where pass 1 found it and the listing stays in
+// step with the source.
+void copyRestOfStatement(AsmState& state, bool list)
+{
+    uint32_t nextStatement = state.editorLines.peek();
+    while (nextStatement != 0 && state.reader.editorLine() < nextStatement && state.reader.curChar != END_OF_DATA) {
+        copySourceLine(state, list);
+        if (list) countListingLine(state);
+    }
+}
+
 void listSourceLine(AsmState& state)
 {
     advanceLineNumber(state);
@@ -113,6 +126,7 @@ void listSourceLine(AsmState& state)
     copySourceLine(state, true);
     state.pass2.lineAddress = state.pass2.passTwoLocation;
     countListingLine(state);
+    copyRestOfStatement(state, true);
     listLineDiagnostics(state);
 }
 
@@ -160,6 +174,7 @@ void handleLineUnlisted(AsmState& state)
     if (state.lineErrors.count == 0) {
         advanceLineNumber(state);
         copySourceLine(state, false);
+        copyRestOfStatement(state, false);
         dropLineBytes(state);
         return;
     }
