@@ -45,9 +45,7 @@ public:
     }
     uint32_t next()
     {
-        size_t at = next_;
-        last_ += decode(at);
-        next_ = at;
+        last_ += decode(next_);
         return last_;
     }
     // The line of the statement after the current one; 0 when there is none.
@@ -69,9 +67,6 @@ private:
         return delta;
     }
 
-public:
-
-private:
     std::vector<uint8_t> bytes_;
     size_t next_ = 0;
     uint32_t last_ = 0;

@@ -94,13 +94,11 @@ OpenResult openSource(Platform& platform, FileNames& names)
     return platform.openRead(*found);
 }
 
-std::string comparable(std::string name)
+std::string comparable(const std::string& name)
 {
-    name = hostPath(name);
-    while (name.rfind("./", 0) == 0) name.erase(0, 2);
-    for (char& c : name)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return name;
+    std::string path = hostPath(name);
+    while (path.rfind("./", 0) == 0) path.erase(0, 2);
+    return lowerCase(path);
 }
 
 // No output may replace the source or another output of the same run.
@@ -209,10 +207,8 @@ void runPass2(AsmState& state, int lateDiagnostics)
 
 }  // namespace
 
-bool setUpRun(Platform& platform, const TargetSpec& target, AsmOptions& options, FileNames& names,
-              SetupState& setup)
+bool setUpRun(Platform& platform, AsmOptions& options, FileNames& names, SetupState& setup)
 {
-    (void)target;
     std::vector<CommandMessage> messages;
     setDefaultOptions(options, setup);
     int lastOpenResult = 0;
@@ -275,7 +271,7 @@ int runDriver(Platform& platform, const TargetSpec& target)
     try {
         printBanner(platform, target, options);
         setDefaultOptions(options, setup);
-        if (!setUpRun(platform, target, options, names, setup)) {
+        if (!setUpRun(platform, options, names, setup)) {
             platform.errorWrite(std::string(target.programName) +
                                 ": no source file name: the console input has ended\n");
             return EXIT_SETUP_REFUSED;

@@ -21,8 +21,7 @@ int runDriver(Platform& platform, const TargetSpec& target);
 
 // The set-up loop; false when the console input ended before a source
 // file could be opened.
-bool setUpRun(Platform& platform, const TargetSpec& target, AsmOptions& options, FileNames& names,
-              SetupState& setup);
+bool setUpRun(Platform& platform, AsmOptions& options, FileNames& names, SetupState& setup);
 
 void assembleRun(AsmState& state);
 

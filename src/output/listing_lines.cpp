@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "driver/asm_state.h"
+#include "output/hex_digits.h"
 
 namespace xasm {
 
@@ -11,7 +12,6 @@ namespace {
 constexpr std::string_view ERROR_BANNER = "  ******  Error  ****** ";
 constexpr std::string_view WARNING_BANNER = "  *****  Warning  ***** ";
 
-constexpr char HEX_DIGITS[] = "0123456789ABCDEF";
 
 // Formats the address field (positions 8-11 and a blank) at `out`.
 void formatAddressField(AsmState& state, uint8_t* out)
@@ -34,8 +34,7 @@ void formatCodeBytes(AsmState& state, uint8_t* out)
         uint8_t* field = out + 2 * slot;
         if (slot < line.count) {
             uint8_t b = line.bytes[static_cast<size_t>(slot)];
-            field[0] = static_cast<uint8_t>(HEX_DIGITS[b >> 4]);
-            field[1] = static_cast<uint8_t>(HEX_DIGITS[b & 15]);
+            formatHexByte(field, b);
         } else {
             field[0] = field[1] = ' ';
         }

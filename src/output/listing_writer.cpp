@@ -1,12 +1,12 @@
 #include "output/listing_writer.h"
 
 #include "driver/asm_state.h"
+#include "output/hex_digits.h"
 
 namespace xasm {
 
 namespace {
 
-constexpr char HEX_DIGITS[] = "0123456789ABCDEF";
 
 bool unpaged(const ListingWriter& listing) { return listing.pageLength == 0; }
 
@@ -14,8 +14,9 @@ bool unpaged(const ListingWriter& listing) { return listing.pageLength == 0; }
 
 void ListingWriter::putHexByte(uint8_t b)
 {
-    put(static_cast<uint8_t>(HEX_DIGITS[b >> 4]));
-    put(static_cast<uint8_t>(HEX_DIGITS[b & 15]));
+    uint8_t digits[2];
+    formatHexByte(digits, b);
+    put(digits, 2);
 }
 
 void ListingWriter::begin(Platform& platform, std::unique_ptr<File> file, bool listingOn, int length,
@@ -46,8 +47,6 @@ void ListingWriter::close()
     file_.reset();
     enabled_ = false;
 }
-
-void listHexByte(AsmState& state, uint8_t b) { state.listing.putHexByte(b); }
 
 void countListingLine(AsmState& state)
 {

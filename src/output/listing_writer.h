@@ -57,7 +57,6 @@ public:
     int pageLine = 0;
     std::string pageHeader;
     TextFile symbolFile;
-    bool fileOpen() const { return file_ != nullptr; }
 
 private:
     std::array<uint8_t, LISTING_BLOCK_SIZE> buffer_ {};
@@ -67,7 +66,6 @@ private:
     std::unique_ptr<File> file_;
 };
 
-void listHexByte(AsmState& state, uint8_t b);
 void endListingLine(AsmState& state);
 // Counts a line whose line end was written already (a copied source line).
 void countListingLine(AsmState& state);

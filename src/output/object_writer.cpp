@@ -4,12 +4,12 @@
 #include <map>
 
 #include "driver/asm_state.h"
+#include "output/hex_digits.h"
 
 namespace xasm {
 
 namespace {
 
-constexpr char HEX_DIGITS[] = "0123456789ABCDEF";
 
 // Builds one record line and its checksum in a fixed buffer.
 class RecordText {
@@ -36,8 +36,8 @@ public:
 private:
     void hex(uint8_t b)
     {
-        text_[length_++] = HEX_DIGITS[b >> 4];
-        text_[length_++] = HEX_DIGITS[b & 15];
+        formatHexByte(text_ + length_, b);
+        length_ += 2;
     }
 
     // "S1", count, address, 16 data bytes, checksum and CR LF at the most.
@@ -77,13 +77,6 @@ TextFile& currentObjectFile(AsmState& state)
     return object.segmentFiles[static_cast<size_t>(object.currentFile)];
 }
 
-std::string lowerCase(std::string text)
-{
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return text;
-}
-
 std::string baseNameOf(const std::string& path)
 {
     size_t slash = path.find_last_of("/\\");
@@ -108,7 +101,6 @@ void openSegmentFiles(AsmState& state)
     ObjectWriter& object = state.object;
     std::map<std::string, int> byName;
     object.segmentFiles.clear();
-    object.segmentFileNames.assign(SEGMENT_SLOTS, "");
     object.slotFile.assign(SEGMENT_SLOTS, -1);
     // Every name is checked before the first file is created.
     for (SymbolRef ref : state.segments.table)
@@ -124,7 +116,6 @@ void openSegmentFiles(AsmState& state)
             object.segmentFiles.back().write("\r\n");
         }
         object.slotFile[static_cast<size_t>(slot)] = found->second;
-        object.segmentFileNames[static_cast<size_t>(slot)] = name;
     }
     object.currentFile = object.slotFile[0];
 }

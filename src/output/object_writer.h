@@ -28,7 +28,6 @@ struct ObjectWriter {
     TextFile single;
     // Separate-file mode: one file per used segment slot.
     std::vector<TextFile> segmentFiles;     // one per distinct file name
-    std::vector<std::string> segmentFileNames;  // by slot
     std::vector<int> slotFile;             // by slot: index into segmentFiles, -1 when unused
     int currentFile = 0;
 };

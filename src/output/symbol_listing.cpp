@@ -4,12 +4,12 @@
 #include <vector>
 
 #include "driver/asm_state.h"
+#include "output/hex_digits.h"
 
 namespace xasm {
 
 namespace {
 
-constexpr char HEX_DIGITS[] = "0123456789ABCDEF";
 constexpr int ENTRY_WIDTH = 16;  // columns of the page: width div 16
 
 void writeSymbolFileLine(AsmState& state, const SymbolRecord& symbol)

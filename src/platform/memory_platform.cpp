@@ -5,18 +5,6 @@
 
 namespace xasm {
 
-namespace {
-
-std::string lowerCase(std::string_view text)
-{
-    std::string out(text);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return out;
-}
-
-}  // namespace
-
 class MemoryFile : public File {
 public:
     MemoryFile(MemoryPlatform& owner, std::string path, std::shared_ptr<MemoryPlatform::Bytes> data,

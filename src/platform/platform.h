@@ -117,5 +117,7 @@ public:
 
 // Converts the DOS-style separators of a typed name to the host's.
 std::string hostPath(std::string_view name);
+// The text with its ASCII letters in lower case, for names compared ignoring case.
+std::string lowerCase(std::string_view text);
 
 }  // namespace xasm

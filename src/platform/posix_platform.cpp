@@ -147,14 +147,6 @@ OpenResult openWith(const std::string& path, int flags)
     return result;
 }
 
-std::string lowerCase(std::string_view text)
-{
-    std::string out(text);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return out;
-}
-
 bool pathExists(const std::string& path)
 {
     struct stat info {};
@@ -179,23 +171,6 @@ std::optional<std::string> matchInDirectory(const std::string& directory, const 
 }
 
 }  // namespace
-
-std::string hostPath(std::string_view name)
-{
-    std::string out(name);
-    for (char& c : out)
-        if (c == '\\') c = '/';
-    return out;
-}
-
-IoError::IoError(int code, std::string operation, std::string path, std::string reason)
-    : std::runtime_error(operation + " " + path + ": " + reason),
-      code_(code),
-      operation_(std::move(operation)),
-      path_(std::move(path)),
-      reason_(std::move(reason))
-{
-}
 
 PosixPlatform::PosixPlatform(int argc, char** argv)
 {

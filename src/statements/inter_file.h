@@ -79,7 +79,6 @@ private:
 void writeRecordByte(AsmState& state, uint8_t byte);
 void writeRecordWord(AsmState& state, uint16_t word);  // high byte first
 void finishInterFile(AsmState& state);
-inline uint8_t readRecordByte(InterFile& stream) { return stream.get(); }
 uint8_t readRecordByte(AsmState& state);
 uint16_t readRecordWord(AsmState& state);
 

@@ -48,10 +48,6 @@ struct ExprElement {
         return static_cast<SymbolRef>(symbol[0] | (symbol[1] << 8) | (symbol[2] << 16) |
                                       (static_cast<uint32_t>(symbol[3]) << 24));
     }
-    void setSymbolRef(SymbolRef ref)
-    {
-        for (int i = 0; i < 4; ++i) symbol[i] = static_cast<uint8_t>(ref >> (8 * i));
-    }
 };
 static_assert(sizeof(ExprElement) == EXPR_ELEMENT_SIZE);
 

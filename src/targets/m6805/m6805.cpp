@@ -111,11 +111,6 @@ void immediateOperand(AsmState& state, uint8_t column)
 
 constexpr OperandRecords RECORDS {RT_OP_ADDR8, RT_OP_ADDR16};
 
-void indexedWithOffset16(AsmState& state, uint8_t opcode, const Operand& operand)
-{
-    encodeWordOperand(state, opcode, operand, RECORDS);
-}
-
 void eightBitOperand(AsmState& state, uint8_t opcode, const Operand& operand)
 {
     advanceLocation(state, 2);
@@ -139,7 +134,7 @@ void memoryIndexed(AsmState& state, uint8_t column, const Operand& operand)
     switch (state.token.code) {
     case KW_X:
         if (!operand.resolved) {
-            indexedWithOffset16(state, static_cast<uint8_t>(BASE_IX2 + column), operand);
+            encodeWordOperand(state, static_cast<uint8_t>(BASE_IX2 + column), operand, RECORDS);
         } else if (operand.value == 0) {
             advanceLocation(state, 1);
             writeLiteralBytes(state, {static_cast<uint8_t>(BASE_IX + column)});
@@ -147,11 +142,11 @@ void memoryIndexed(AsmState& state, uint8_t column, const Operand& operand)
             advanceLocation(state, 2);
             writeLiteralBytes(state, {static_cast<uint8_t>(BASE_IX1 + column), lowByte(operand.value)});
         } else {
-            indexedWithOffset16(state, static_cast<uint8_t>(BASE_IX2 + column), operand);
+            encodeWordOperand(state, static_cast<uint8_t>(BASE_IX2 + column), operand, RECORDS);
         }
         break;
     case KW_X1: eightBitOperand(state, static_cast<uint8_t>(BASE_IX1 + column), operand); break;
-    case KW_X2: indexedWithOffset16(state, static_cast<uint8_t>(BASE_IX2 + column), operand); break;
+    case KW_X2: encodeWordOperand(state, static_cast<uint8_t>(BASE_IX2 + column), operand, RECORDS); break;
     default: noIndexRegister(state, operand); return;
     }
     nextToken(state);
