@@ -16,7 +16,8 @@ void ListingWriter::putHexByte(uint8_t b)
 {
     uint8_t digits[2];
     formatHexByte(digits, b);
-    put(digits, 2);
+    put(digits[0]);
+    put(digits[1]);
 }
 
 void ListingWriter::begin(Platform& platform, std::unique_ptr<File> file, bool listingOn, int length,
