@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Generates one large benchmark program, the same program in the syntax of
 asm685/asm68 or of a peer assembler (crasm for the 6800, dasm for the 6805
 via its 68705 processor and for the 6800 via its 6803 processor).

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Benchmark: asm685 and asm68 against peer assemblers on the same large
 program, with the listing and the symbol table written by every program.
 

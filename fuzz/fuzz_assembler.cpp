@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // libFuzzer target: each input is one whole assembly in memory (see
 // fuzz_one_input.h for the input layout). Compiled once per program:
 // FUZZ_PROGRAM_ASM685 binds the 6805 back-end, FUZZ_PROGRAM_ASM68 the 6800.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One fuzz input as one whole assembly in memory, shared by the libFuzzer
 // targets and by the unit test that replays the saved regressions.
 //

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Assembles both examples in both object formats and checks that Debian's
 # srecord tools read every file and find the two formats equal.
 set -euo pipefail

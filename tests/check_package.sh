@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Checks what a user installs: the manual pages format without warnings, the
 # Debian package built from the build directory BUILD holds the programs,
 # the manual pages and the manual, and, installed with dpkg (only as root),

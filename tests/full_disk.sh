@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # A real full disk: mounts a 64 KiB tmpfs and runs asm685 twice against it.
 #   1. The listing goes to the small disk and does not fit: every short
 #      listing write is reported ("disk full cannot finish listing") and the

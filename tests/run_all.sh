@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds the project and runs every test: the unit tests, end-to-end cases
 # and robustness cases in a normal build, the same suite again under
 # AddressSanitizer and UndefinedBehaviorSanitizer, the checks of the example

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Symbol table benchmark: the cost of one label definition as the table grows.
 
     bench/symbols/run.py [--program PATH] [--counts 10000,200000] [--repeats N] [--listing]

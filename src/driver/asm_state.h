@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // All state of one assembly run.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "driver/diagnostics.h"
 
 #include <string>

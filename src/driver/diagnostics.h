@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Diagnostics: the message table, the per-line list, the pass-1 echo and
 // the console side of the pass-2 report.
 #pragma once

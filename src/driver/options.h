@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Options, file names and the switch grammar shared by the command line and
 // the .COMMAND directive.
 #pragma once

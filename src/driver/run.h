@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program start, the set-up of one run, and the assembly with its two
 // passes and summary.
 #pragma once

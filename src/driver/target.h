@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What binds the shared assembler to one processor: its keyword rows, its
 // pass-1 instruction handler, its pass-2 machine-record handler, its names.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Hexadecimal output everywhere uses these upper-case digits.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "output/listing_lines.h"
 
 #include <cstring>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The listing lines of pass 2: source lines with their number, address and
 // code bytes, continuation lines, and the diagnostics under each line.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "output/listing_writer.h"
 
 #include "driver/asm_state.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The listing file writer: an 8192-byte character sink, the page model with
 // form feeds and the page header, and the symbol file's opening and closing.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "output/object_writer.h"
 
 #include <cstring>

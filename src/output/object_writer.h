@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Object records: Motorola S-records or Intel HEX, 16 data bytes a record,
 // one object file or one file per segment.
 #pragma once

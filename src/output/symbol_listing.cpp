@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "output/symbol_listing.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The symbol table pages at the end of the listing, and the symbol file.
 #pragma once
 

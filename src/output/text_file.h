@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The text-file layer of the object, segment and symbol files: buffered
 // writes, and any failure (a short write included) is a run-time error.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A platform held entirely in memory: files, console, clock. Unit tests and
 // fuzzers run whole assemblies on it; its write limits simulate a full disk.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The platform layer: the only code that talks to the operating system.
 //
 // Everything the assemblers need from their host (program parameters, the

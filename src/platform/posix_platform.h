@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The platform of the real programs: POSIX files, standard input and output,
 // the local clock.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "scan/reader.h"
 
 #include "driver/asm_state.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The source reader: the source file one byte at a time through an
 // 8192-byte block buffer, with the end-of-data mark (26) once it is used up.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "scan/scanner.h"
 
 #include "driver/asm_state.h"

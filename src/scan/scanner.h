@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The token scanner of pass 1.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Token codes and the current token.
 #pragma once
 

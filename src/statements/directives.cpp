@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "statements/directives.h"
 
 #include "driver/asm_state.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The directives in pass 1, and the opcode-field cases that are no keyword.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "statements/inter_file.h"
 
 #include <cstring>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The intermediate record stream from pass 1 to pass 2: one byte at a time
 // through an 8192-byte buffer that spills to a scratch file.
 #pragma once

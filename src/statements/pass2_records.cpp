@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "statements/pass2_records.h"
 
 #include "driver/asm_state.h"

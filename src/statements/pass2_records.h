@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Pass-2 handlers of the general records that carry code bytes, values and
 // location changes.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "statements/segments.h"
 
 #include "driver/asm_state.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Segments: up to 256 named location counters, each with an origin that is
 // added to its object addresses.
 #pragma once

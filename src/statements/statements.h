@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Statement processing in pass 1: labels, the opcode-field dispatch and the
 // end of each statement.
 #pragma once

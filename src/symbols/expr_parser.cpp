@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "symbols/expr_parser.h"
 
 #include "driver/asm_state.h"

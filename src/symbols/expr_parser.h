@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The operand parser: recursive descent into postfix elements of the
 // expression stream, evaluated at once when every symbol is known.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "symbols/expr_stream.h"
 
 #include <algorithm>

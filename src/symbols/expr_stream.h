@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The expression stream: postfix expressions in blocks of 1024 eight-byte
 // elements, kept in memory and spilled to a scratch file when they outgrow
 // a block, and the evaluator that both passes use.

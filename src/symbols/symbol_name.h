@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Names of the symbol table: exactly 8 characters, upper case, blank padded.
 #pragma once
 

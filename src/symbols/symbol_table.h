@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The symbol table: keywords, user symbols and segment names in 38 x 38
 // buckets of ascending chains.
 #pragma once

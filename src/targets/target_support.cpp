@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "targets/target_support.h"
 
 #include "driver/asm_state.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Building blocks that both back-ends use for their instruction records.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // End-to-end cases: each folder under tests/cases/<program>/ runs one
 // program in a fresh temporary directory and compares its console output,
 // its exit status and every file it leaves behind, byte for byte.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Bad inputs for the real programs. Each case generates its input at test
 // time in a fresh directory, runs the program there under a watchdog and
 // checks that it finished, its exit status, that the listing reports what

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "support/memory_run.h"
 
 #include "driver/run.h"

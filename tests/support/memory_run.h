@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Whole assemblies in memory, for unit tests: the source and the files of
 // the run live in a MemoryPlatform.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A pass-1 state over an in-memory source, for tests of the scanner, the
 // expression machinery and statement processing without a whole run.
 #pragma once

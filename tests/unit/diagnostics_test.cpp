@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Diagnostics: the per-line list, the pass-1 echo, the pass-2 report, the
 // count of the summary and the extensions +E and +G.
 #include <gtest/gtest.h>

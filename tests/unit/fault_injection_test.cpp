@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Faults injected through the in-memory platform: full disks, files that
 // cannot be created, device errors on reads, writes and closes. A full
 // scratch stream or listing is reported and the run goes on; a listing that

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Replays every saved fuzz input that once failed (fuzz/regressions/<program>/)
 // through the fuzzers' own entry point, so that the ordinary test suite (and
 // its sanitizer build) catches a fault that comes back.

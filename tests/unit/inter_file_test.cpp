@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The record stream from pass 1 to pass 2: its 8192-byte buffer, the
 // scratch file it spills to, a full disk and the dispatch of unknown types.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The listing file writer: pages, form feeds, the header line, the 8192-byte
 // buffer, a full disk and listing files that cannot be created.
 #include <gtest/gtest.h>

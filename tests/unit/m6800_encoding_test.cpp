@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Every 6800 mnemonic in every addressing form it has, assembled as one
 // program and read back from its object file and its console diagnostics.
 #include <gtest/gtest.h>

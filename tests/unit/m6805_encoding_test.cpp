@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Every 6805 mnemonic in every valid addressing form, assembled as a whole
 // program and read back from its object file.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Every example of the user's manual (docs/manual.md) is assembled here, so
 // that the manual cannot drift away from what the programs do.
 //

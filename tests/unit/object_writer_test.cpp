@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Object records: the record texts of both formats, how bytes are gathered
 // into records of 16, where records break, and the segment files.
 #include <gtest/gtest.h>

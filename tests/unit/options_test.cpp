@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The switch grammar, the derived file names, the header stamps and the
 // .COMMAND form of the grammar.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Pass 2 of the general records: bytes and words from expressions left
 // open in pass 1, values shown in the address field, location changes and
 // page ejects, seen in the listing and the object file.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The source reader: 8192-byte blocks, the end-of-data mark 26 once the file
 // is used up, and the column counter of pass 1.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // asm685: the shared assembler bound to the 6805 back-end.
 #include "driver/run.h"
 #include "platform/posix_platform.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "targets/m6800/m6800.h"
 
 #include <array>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The 6800 back-end of asm68.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "targets/m6805/m6805.h"
 
 #include <array>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The 6805 back-end of asm685.
 #pragma once
 
