@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "driver/extension_options.h"
 #include "platform/platform.h"
 
 namespace xasm {
@@ -42,6 +43,8 @@ struct AsmOptions {
     // copies every diagnostic to standard error in the FILE:LINE:COLUMN form.
     bool errorExitStatus = false;
     bool editorDiagnostics = false;
+    // Everything given as a "--" option.
+    ExtensionOptions extensions;
 };
 
 struct FileNames {
@@ -57,6 +60,9 @@ struct FileNames {
 
 // The state of the command-line set-up that lives across attempts.
 struct SetupState {
+    // The program parameters that the switch grammar reads: all of them but
+    // the extension options.
+    std::vector<std::string> parameters;
     bool parametersUnused = true;
     bool commandLinePhase = true;
 };

@@ -34,7 +34,7 @@ void printHelp(Platform& platform, const TargetSpec& target)
 {
     std::string name(target.programName);
     platform.consoleWrite(
-        "Usage: " + name + " [switches] filename[.ASM]\n" +
+        "Usage: " + name + " [options] [switches] filename[.ASM]\n" +
         "       " + name + " --help | --version\n"
         "A switch is +X (on, or a value) or -X (off); switches may be joined to each\n"
         "other and to the name, as in +L-S+W80PROG.\n"
@@ -49,7 +49,9 @@ void printHelp(Platform& platform, const TargetSpec& target)
         "  +-Pdev:  device prefix of the listing and symbol files\n"
         "  +-S      symbol table at the end of the listing (default on)\n"
         "  +-Tdev:  device of the temporary files (accepted; they go to the system's)\n"
-        "  +-Wdd    listing page width in columns (default 132)\n");
+        "  +-Wdd    listing page width in columns (default 132)\n"
+        "Options (each a whole argument; -- ends them):\n" +
+        extensionOptionHelp());
 }
 
 std::string commandFromParameters(const std::vector<std::string>& parameters)
@@ -64,9 +66,8 @@ std::string commandFromParameters(const std::vector<std::string>& parameters)
 // typed at the prompt. False when the console input has ended.
 bool readCommandText(Platform& platform, SetupState& setup, std::string& text)
 {
-    std::vector<std::string> parameters = platform.arguments();
-    if (!parameters.empty() && setup.parametersUnused) {
-        text = commandFromParameters(parameters);
+    if (!setup.parameters.empty() && setup.parametersUnused) {
+        text = commandFromParameters(setup.parameters);
         setup.parametersUnused = false;
         return true;
     }
@@ -258,17 +259,24 @@ void assembleRun(AsmState& state)
 
 int runDriver(Platform& platform, const TargetSpec& target)
 {
-    std::vector<std::string> parameters = platform.arguments();
     AsmOptions options;
     options.maxMachineLevel = 1;
     options.assemble = true;
-    if (parameters.size() == 1 && (parameters[0] == "--help" || parameters[0] == "--version")) {
+    SetupState setup;
+    ArgumentSplit split = splitArguments(platform.arguments(), options.extensions);
+    setup.parameters = std::move(split.parameters);
+    if (!split.errors.empty()) {
+        std::string program(target.programName);
+        for (const std::string& error : split.errors) platform.errorWrite(program + ": " + error + "\n");
+        platform.errorWrite(program + ": " + program + " --help lists the switches and options\n");
+        return EXIT_SETUP_REFUSED;
+    }
+    if (options.extensions.helpWanted || options.extensions.versionWanted) {
         printBanner(platform, target, options);
-        if (parameters[0] == "--help") printHelp(platform, target);
+        if (options.extensions.helpWanted) printHelp(platform, target);
         return 0;
     }
     FileNames names;
-    SetupState setup;
     try {
         printBanner(platform, target, options);
         setDefaultOptions(options, setup);

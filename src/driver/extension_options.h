@@ -1,0 +1,46 @@
+// SPDX-License-Identifier: MIT
+// The options of the extensions: whole command-line arguments that begin
+// with "--" (and the few short forms such as "-I DIR" listed in the table).
+// They are taken out of the program parameters before the rest are joined
+// into the command text, so a command line of the classic switches keeps its
+// meaning: every argument taken here is one that the switch grammar rejects.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace xasm {
+
+// What the extension options set. Each feature adds its fields here and its
+// rows to the table in extension_options.cpp.
+struct ExtensionOptions {
+    bool helpWanted = false;
+    bool versionWanted = false;
+};
+
+enum class OptionValue { None, Required, Optional };
+
+struct ExtensionOptionRow {
+    std::string_view name;       // "--syntax"
+    std::string_view shortName;  // "-I": takes its value joined or as the next argument; empty when none
+    OptionValue value;
+    std::string_view valueName;  // "NAME" in "--syntax=NAME", for --help
+    std::string_view help;       // one line for --help
+    // Stores the value (empty for OptionValue::None or an omitted optional
+    // value); returns an empty text, or why the value is refused.
+    std::string (*apply)(ExtensionOptions& options, std::string_view value, bool valueGiven);
+};
+
+// The program parameters split into the extension options and the rest.
+struct ArgumentSplit {
+    std::vector<std::string> parameters;  // for the switch grammar, in order
+    std::vector<std::string> errors;      // one message each, without the program name
+};
+
+ArgumentSplit splitArguments(const std::vector<std::string>& arguments, ExtensionOptions& options);
+
+// The lines that --help prints for the extension options.
+std::string extensionOptionHelp();
+
+}  // namespace xasm
