@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/target.h"
+#include "statements/target.h"
 #include "platform/memory_platform.h"
 
 namespace xasm::testing {

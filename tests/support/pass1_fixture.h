@@ -11,8 +11,10 @@
 #include <utility>
 #include <vector>
 
-#include "driver/asm_state.h"
-#include "scan/scanner.h"
+#include "statements/asm_state.h"
+#include "statements/labels.h"
+#include "statements/statements.h"
+#include "statements/target.h"
 #include "support/memory_run.h"
 
 namespace xasm::testing {
@@ -78,8 +80,8 @@ public:
     void finishPass1()
     {
         state->exprFile.exprStart = state->exprFile.exprCount;
-        finishInterFile(*state);
-        finishExprFile(*state);
+        state->records.finish();
+        finishExprFile(state->exprFile, *state);
         setInPass1(*state, false);
     }
 
@@ -89,13 +91,13 @@ public:
     {
         std::vector<std::vector<uint8_t>> list;
         for (size_t guard = 0; guard < 100000; ++guard) {
-            std::vector<uint8_t> record {readRecordByte(*state)};
+            std::vector<uint8_t> record {state->records.readByte()};
             int payload = payloadLength(record[0]);
             if (payload < 0) {
                 ADD_FAILURE() << "record type " << int(record[0]) << " has no known length";
                 return list;
             }
-            for (int i = 0; i < payload; ++i) record.push_back(readRecordByte(*state));
+            for (int i = 0; i < payload; ++i) record.push_back(state->records.readByte());
             list.push_back(record);
             if (record[0] == RT_END) break;
         }
@@ -108,37 +110,16 @@ public:
     std::unique_ptr<AsmState> state;
 
 private:
-    // Payload lengths of the general records and of the 6805 machine records.
-    static int payloadLength(uint8_t type)
+    // The bytes after a record's type byte: the general records' own, and
+    // what the target declares for its machine records.
+    int payloadLength(uint8_t type) const
     {
-        if (type >= 1 && type <= 8) return type;
-        switch (type) {
-        case RT_SHOW_VALUE:
-        case RT_ORIGIN:
-        case RT_DS_SKIP:
-        case RT_RS_SKIP:
-        case RT_DIAGNOSTIC: return 2;
-        case RT_SEGMENT: return 1;
-        case RT_NOP:
-        case RT_EXPR_BYTE:
-        case RT_EXPR_WORD:
-        case RT_EXPR_WORD_LH:
-        case RT_SHOW_EXPR:
-        case RT_CONT_LISTED:
-        case RT_LINE_LISTED:
-        case RT_EJECT:
-        case RT_LINE_UNLISTED:
-        case RT_CONT_UNLISTED:
-        case RT_END: return 0;
-        case 30:
-        case 31:
-        case 33:
-        case 34:
-        case 37: return 1;
-        case 32:
-        case 36: return 0;
-        default: return -1;
-        }
+        int general = generalRecordPayload(type);
+        if (general >= 0) return general;
+        if (type > RT_LAST_MACHINE) return -1;
+        const MachineRecord* record = state->target.machineRecords[type];
+        if (!record) return -1;
+        return record->payload == RecordPayload::Opcode ? 1 : 0;
     }
 };
 

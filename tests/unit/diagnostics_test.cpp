@@ -3,7 +3,7 @@
 // count of the summary and the extensions +E and +G.
 #include <gtest/gtest.h>
 
-#include "driver/asm_state.h"
+#include "statements/asm_state.h"
 #include "support/memory_run.h"
 
 namespace xasm {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "support/pass1_fixture.h"
-#include "symbols/expr_parser.h"
+#include "scan/expr_parser.h"
 
 namespace xasm {
 namespace {

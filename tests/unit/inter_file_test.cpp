@@ -3,8 +3,9 @@
 // scratch file it spills to, a full disk and the dispatch of unknown types.
 #include <gtest/gtest.h>
 
-#include "driver/asm_state.h"
-#include "statements/inter_file.h"
+#include "core/record_stream.h"
+#include "statements/asm_state.h"
+#include "statements/pass2_records.h"
 #include "support/memory_run.h"
 
 namespace xasm {
@@ -152,12 +153,12 @@ TEST(InterFile, ARunWithALongStreamListsEveryLine)
 // Pass 2 dispatch of type bytes that no handler takes.
 class Dispatch : public ::testing::Test {
 protected:
-    Dispatch() : state(platform, testing::asm685(), options, names) { state.interFile.reset(&platform); }
+    Dispatch() : state(platform, testing::asm685(), options, names) { state.records.bytes.reset(&platform); }
 
     void feed(std::initializer_list<uint8_t> bytes)
     {
-        for (uint8_t b : bytes) state.interFile.put(b);
-        state.interFile.finish();
+        for (uint8_t b : bytes) state.records.bytes.put(b);
+        state.records.bytes.finish();
     }
 
     MemoryPlatform platform;

@@ -5,8 +5,7 @@
 
 #include <sstream>
 
-#include "driver/asm_state.h"
-#include "driver/options.h"
+#include "core/options.h"
 #include "support/memory_run.h"
 
 namespace xasm {
@@ -203,7 +202,7 @@ TEST(Stamp, HeaderTextNamesTheSourceAndBothStamps)
 // The .COMMAND form: diagnostics of the current line with source columns.
 class CommandDirective : public ::testing::Test {
 protected:
-    CommandDirective() : state(platform, testing::asm685(), options, names)
+    CommandDirective()
     {
         SetupState setup;
         setDefaultOptions(options, setup);
@@ -211,19 +210,16 @@ protected:
 
     std::vector<std::pair<int, int>> apply(const std::string& text, uint8_t startColumn)
     {
-        state.lineErrors.count = 0;
-        applyCommandDirectiveText(state, text + " ", startColumn);
+        errors.count = 0;
+        applyCommandDirectiveText(options, errors, text + " ", startColumn);
         std::vector<std::pair<int, int>> found;
-        for (int i = 0; i < state.lineErrors.count; ++i)
-            found.emplace_back(state.lineErrors.entries[static_cast<size_t>(i)].code,
-                               state.lineErrors.entries[static_cast<size_t>(i)].column);
+        for (int i = 0; i < errors.count; ++i)
+            found.emplace_back(errors.entries[static_cast<size_t>(i)].code, errors.entries[static_cast<size_t>(i)].column);
         return found;
     }
 
-    MemoryPlatform platform;
     AsmOptions options;
-    FileNames names;
-    AsmState state;
+    LineErrors errors;
 };
 
 using Found = std::vector<std::pair<int, int>>;

@@ -305,7 +305,6 @@ TEST(Scanner, IdentifiersAreClassifiedThroughTheSymbolTable)
     ASSERT_NE(loop, NO_SYMBOL);
     EXPECT_EQ(p.token().sym, loop);
     EXPECT_EQ(p->symbols[loop].kind, TK_UNDEFINED);
-    EXPECT_EQ(p.token().symClass, 0);
 
     nextToken(*p);
     SymbolRef longName = p.token().sym;
@@ -314,11 +313,9 @@ TEST(Scanner, IdentifiersAreClassifiedThroughTheSymbolTable)
 
     nextToken(*p);
     EXPECT_EQ(p.token().code, 0x5D);
-    EXPECT_EQ(p.token().symClass, 2);
     nextToken(*p);
     EXPECT_EQ(p.token().code, TK_COMMA);
     EXPECT_EQ(p.token().sym, NO_SYMBOL);
-    EXPECT_EQ(p.token().symClass, 2) << "other tokens leave the class byte alone";
 }
 
 TEST(Scanner, NextTokenAndSkipToLineEnd)

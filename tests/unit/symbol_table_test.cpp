@@ -36,11 +36,10 @@ TEST(SymbolTable, LookupWithoutInsertChangesNothing)
 TEST(SymbolTable, LoadsTheKeywordRowsOfATarget)
 {
     SymbolTable table;
-    table.loadKeywords(testing::asm685().instructionRows);
+    table.loadKeywords(testing::asm685().keywordRows);
     EXPECT_EQ(table.size(), 115u);
     const SymbolRecord& lda = table[table.lookup(makeName("LDA"), false)];
     EXPECT_EQ(lda.kind, 0x5D);
-    EXPECT_EQ(lda.symClass, 2);
     EXPECT_TRUE(lda.defined && lda.valueKnown && !lda.redefinable);
     const SymbolRecord& andOperator = table[table.lookup(makeName("AND"), false)];
     EXPECT_EQ(andOperator.kind, TK_AND);
@@ -49,7 +48,7 @@ TEST(SymbolTable, LoadsTheKeywordRowsOfATarget)
     EXPECT_EQ(table[table.lookup(makeName("BRSET"), false)].value, 7);
 
     SymbolTable other;
-    other.loadKeywords(testing::asm68().instructionRows);
+    other.loadKeywords(testing::asm68().keywordRows);
     EXPECT_EQ(other.size(), 134u);
 }
 
