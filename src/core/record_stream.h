@@ -48,33 +48,6 @@ constexpr RecordType literalBytesRecord(int count) { return static_cast<RecordTy
 constexpr bool isLiteralBytesRecord(RecordType type) { return type >= RT_BYTES && type <= RT_BYTES_LAST; }
 constexpr int literalByteCount(RecordType type) { return type - RT_BYTES + 1; }
 
-// The bytes after the type byte of a general record; -1 for the machine
-// records, whose payload their target declares, and for unknown types.
-constexpr int generalRecordPayload(RecordType type)
-{
-    if (isLiteralBytesRecord(type)) return literalByteCount(type);
-    switch (type) {
-    case RT_SHOW_VALUE:
-    case RT_ORIGIN:
-    case RT_DS_SKIP:
-    case RT_RS_SKIP:
-    case RT_DIAGNOSTIC: return 2;
-    case RT_SEGMENT: return 1;
-    case RT_NOP:
-    case RT_EXPR_BYTE:
-    case RT_EXPR_WORD:
-    case RT_EXPR_WORD_LH:
-    case RT_SHOW_EXPR:
-    case RT_CONT_LISTED:
-    case RT_LINE_LISTED:
-    case RT_EJECT:
-    case RT_LINE_UNLISTED:
-    case RT_CONT_UNLISTED:
-    case RT_END: return 0;
-    default: return -1;
-    }
-}
-
 // Values as the byte records take them: 16 bits read as signed.
 struct ValueRange {
     int low;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -14,13 +15,22 @@
 #include "statements/asm_state.h"
 #include "statements/labels.h"
 #include "statements/statements.h"
-#include "statements/target.h"
 #include "support/memory_run.h"
 
 namespace xasm::testing {
 
-// A diagnostic as (code, column).
-using Diag = std::pair<int, int>;
+// A diagnostic of the current line, named by its code (DIAG_...); a
+// failing comparison shows its text.
+struct Diag {
+    int code;
+    int column;
+    bool operator==(const Diag&) const = default;
+};
+
+inline void PrintTo(const Diag& diag, std::ostream* out)
+{
+    *out << '"' << messageText(diag.code) << "\" at column " << diag.column;
+}
 
 class Pass1 {
 public:
@@ -85,42 +95,11 @@ public:
         setInPass1(*state, false);
     }
 
-    // Reads the record stream back, one record per entry (type byte first),
-    // up to and including RT_END.
-    std::vector<std::vector<uint8_t>> records()
-    {
-        std::vector<std::vector<uint8_t>> list;
-        for (size_t guard = 0; guard < 100000; ++guard) {
-            std::vector<uint8_t> record {state->records.readByte()};
-            int payload = payloadLength(record[0]);
-            if (payload < 0) {
-                ADD_FAILURE() << "record type " << int(record[0]) << " has no known length";
-                return list;
-            }
-            for (int i = 0; i < payload; ++i) record.push_back(state->records.readByte());
-            list.push_back(record);
-            if (record[0] == RT_END) break;
-        }
-        return list;
-    }
-
     MemoryPlatform platform;
     AsmOptions options;
     FileNames names;
     std::unique_ptr<AsmState> state;
 
-private:
-    // The bytes after a record's type byte: the general records' own, and
-    // what the target declares for its machine records.
-    int payloadLength(uint8_t type) const
-    {
-        int general = generalRecordPayload(type);
-        if (general >= 0) return general;
-        if (type > RT_LAST_MACHINE) return -1;
-        const MachineRecord* record = state->target.machineRecords[type];
-        if (!record) return -1;
-        return record->payload == RecordPayload::Opcode ? 1 : 0;
-    }
 };
 
 }  // namespace xasm::testing

@@ -193,10 +193,10 @@ TEST_F(Dispatch, AMachineTypeTheTargetDoesNotUseIsIgnoredSilently)
 
 TEST_F(Dispatch, ADiagnosticRecordIsKeptForTheLineAsAlreadyShown)
 {
-    feed({RT_DIAGNOSTIC, 20, 7, RT_END});
+    feed({RT_DIAGNOSTIC, DIAG_UNDEFINED_OPCODE, 7, RT_END});
     EXPECT_TRUE(dispatchRecord(state));
     ASSERT_EQ(state.lineErrors.count, 1);
-    EXPECT_EQ(state.lineErrors.entries[0].code, 20 + DIAGNOSTIC_ECHOED);
+    EXPECT_EQ(state.lineErrors.entries[0].code, DIAG_UNDEFINED_OPCODE + DIAGNOSTIC_ECHOED);
     EXPECT_EQ(state.lineErrors.entries[0].column, 7);
     EXPECT_FALSE(dispatchRecord(state));
 }

@@ -226,20 +226,20 @@ using Found = std::vector<std::pair<int, int>>;
 
 TEST_F(CommandDirective, RecordsEachFaultAtItsColumn)
 {
-    EXPECT_EQ(apply("+Q", 10), (Found {{43, 12}}));
-    EXPECT_EQ(apply("+QRS +D", 10), (Found {{43, 14}}));
-    EXPECT_EQ(apply("+M5", 10), (Found {{46, 13}}));
-    EXPECT_EQ(apply("+MZ", 20), (Found {{46, 23}}));
-    EXPECT_EQ(apply("  #", 10), (Found {{44, 13}}));
-    EXPECT_EQ(apply("\\A\\B:", 10), (Found {{31, 15}}));
-    EXPECT_EQ(apply("+Q +M5 #", 10), (Found {{43, 12}, {46, 16}, {44, 18}}));
+    EXPECT_EQ(apply("+Q", 10), (Found {{DIAG_INVALID_SWITCH, 12}}));
+    EXPECT_EQ(apply("+QRS +D", 10), (Found {{DIAG_INVALID_SWITCH, 14}}));
+    EXPECT_EQ(apply("+M5", 10), (Found {{DIAG_INVALID_MACHINE_LEVEL, 13}}));
+    EXPECT_EQ(apply("+MZ", 20), (Found {{DIAG_INVALID_MACHINE_LEVEL, 23}}));
+    EXPECT_EQ(apply("  #", 10), (Found {{DIAG_IMPROPER_COMMAND_VALUE, 13}}));
+    EXPECT_EQ(apply("\\A\\B:", 10), (Found {{DIAG_DEVICE_BEFORE_PATH, 15}}));
+    EXPECT_EQ(apply("+Q +M5 #", 10), (Found {{DIAG_INVALID_SWITCH, 12}, {DIAG_INVALID_MACHINE_LEVEL, 16}, {DIAG_IMPROPER_COMMAND_VALUE, 18}}));
 }
 
 TEST_F(CommandDirective, AFileNameIsReportedWithoutTheStartColumn)
 {
     Found found = apply("FOO", 40);
     ASSERT_EQ(found.size(), 1u);
-    EXPECT_EQ(found[0].first, 32);
+    EXPECT_EQ(found[0].first, DIAG_SOURCE_ALREADY_GIVEN);
     EXPECT_GE(found[0].second, 1);
     EXPECT_LE(found[0].second, 5);
 }
