@@ -46,7 +46,6 @@ void initPass1(AsmState& state)
     installDefaultSegment(state);
     state.statement.resetForPass1();
     state.exprFile.resetForPass1();
-    state.listing.pageLine = 0;
     state.titleText.clear();
     state.reader.startReading();
     state.reader.sourceColumn = 0;

@@ -269,7 +269,8 @@ std::vector<Diagnostic> inlineExpectations(const fs::path& inDir, std::vector<st
                 rest = one.suffix();
             }
             if (rest.find_first_not_of(" \t\r") != std::string::npos)
-                faults.push_back(name + ":" + std::to_string(number) + ": cannot read the expectation \"" + rest + "\"");
+                faults.push_back(name + ":" + std::to_string(number) + ": cannot read the expectation \"" + rest +
+                                 "\"");
         }
     }
     return expected;

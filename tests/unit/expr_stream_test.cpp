@@ -184,7 +184,8 @@ TEST(ExprStream, AssignmentsGiveTheirSymbolsTheValueInPass2)
     EXPECT_EQ(evaluateNextExpression(*p), 12);
     // A symbol that never gets a value.
     EXPECT_EQ(evaluateNextExpression(*p), 1);
-    EXPECT_EQ(p.diagnostics(), (std::vector<Diag> {{DIAG_UNDEFINED_SYMBOL_PASS2, 1}, {DIAG_UNDEFINED_SYMBOL_PASS2, 20}}));
+    EXPECT_EQ(p.diagnostics(),
+              (std::vector<Diag> {{DIAG_UNDEFINED_SYMBOL_PASS2, 1}, {DIAG_UNDEFINED_SYMBOL_PASS2, 20}}));
 }
 
 TEST(ExprStream, DivisionByZeroInPass2IsReportedAtTheOperator)

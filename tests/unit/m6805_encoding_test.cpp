@@ -190,7 +190,8 @@ TEST(M6805Encoding, UnresolvedOperandsAreCompletedInPass2)
         EXPECT_EQ(hex(objectBytes(run.file("T.OBJ"))), hex(c.bytes)) << c.statement;
         EXPECT_NE(run.file("T.LST").find(std::string("NEXT    =") + c.next), std::string::npos) << c.statement;
         std::vector<std::string> reported;
-        for (const testing::ConsoleDiagnostic& d : testing::consoleDiagnostics(run.console())) reported.push_back(d.text);
+        for (const testing::ConsoleDiagnostic& reportedOne : testing::consoleDiagnostics(run.console()))
+            reported.push_back(reportedOne.text);
         EXPECT_EQ(reported, c.diagnostics) << c.statement;
     }
 }

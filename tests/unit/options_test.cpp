@@ -214,7 +214,8 @@ protected:
         applyCommandDirectiveText(options, errors, text + " ", startColumn);
         std::vector<std::pair<int, int>> found;
         for (int i = 0; i < errors.count; ++i)
-            found.emplace_back(errors.entries[static_cast<size_t>(i)].code, errors.entries[static_cast<size_t>(i)].column);
+            found.emplace_back(errors.entries[static_cast<size_t>(i)].code,
+                               errors.entries[static_cast<size_t>(i)].column);
         return found;
     }
 
