@@ -4,12 +4,12 @@
 # the Debian package built from the build directory BUILD holds the
 # programs, the manual pages, the manual, the examples, the bash completion
 # and the files Debian wants (copyright, changelogs), and lintian finds no
-# error and no warning in it (its informational notes are shown). Installed with dpkg
-# (only as root), it gives working asm685 and asm68 commands on the PATH
-# that assemble the installed examples as the build tree does, manual pages
-# that man shows, a completion that bash loads, and the manual's Makefile
-# stopping on an error. The package is then removed again, and every file it
-# brought must be gone.
+# error and no warning in it (its informational notes are shown). Installed
+# with dpkg (only as root), it gives working asm685 and asm68 commands on the
+# PATH that assemble the installed examples as the build tree does, manual
+# pages that man shows, a completion that bash loads, and the manual's
+# Makefile stopping on an error. The package is then removed again, and
+# every file it brought must be gone.
 set -euo pipefail
 build=${1:-build}
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -66,6 +66,11 @@ for field in Maintainer Description Section Depends; do
   [ -n "$(dpkg-deb --field "$deb" "$field")" ] || fail "the package has no $field"
 done
 [ "$(dpkg-deb --field "$deb" Section)" = devel ] || fail "the package is not in section devel"
+# The Debian changelog is made from CHANGELOG.md; its newest entry is this version.
+version=$(dpkg-deb --field "$deb" Version)
+dpkg-deb --fsys-tarfile "$deb" | tar -xO "./$doc/changelog.Debian.gz" | gzip -dc | head -n 1 > "$work/changelog.head"
+grep -q "^$package ($version) " "$work/changelog.head" ||
+  fail "the newest entry of changelog.Debian is not version $version: $(cat "$work/changelog.head")"
 echo "package: $(basename "$deb") holds the programs, the manual pages, the manual, the examples and the completion"
 
 # lintian, with its informational tags shown too. Errors and warnings fail
