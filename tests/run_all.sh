@@ -39,7 +39,7 @@ echo "== fuzzing, 60 seconds per program"
 if command -v clang++ > /dev/null; then
   bash tests/fuzz.sh 60
 else
-  echo "clang not found (packages clang, libclang-rt-14-dev): fuzzing skipped"
+  echo "clang not found (bash tools/install-deps.sh --tests installs it): fuzzing skipped"
 fi
 
 echo "== a real full disk"
