@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/output_options.h"
+
 namespace xasm {
 
 // What the extension options set. Each feature adds its fields here and its
@@ -17,6 +19,7 @@ namespace xasm {
 struct ExtensionOptions {
     bool helpWanted = false;
     bool versionWanted = false;
+    OutputOptions outputs;
 };
 
 enum class OptionValue { None, Required, Optional };

@@ -308,9 +308,37 @@ void deriveFileNames(const ParsedCommand& parsed, FileNames& names, const AsmOpt
         bool hasOwnExtension = base.find('.') != std::string::npos && base[0] != '.';
         return hasOwnExtension ? base : base + extension;
     };
-    names.listName = cutName(options.listDevice + withExtension(names.baseName, ".LST"));
-    names.symbolFileName = cutName(options.listDevice + names.baseName + ".sym");
-    names.objectName = cutName(withExtension(names.baseName, ".OBJ"));
+    const OutputOptions& outputs = options.extensions.outputs;
+    names.outputFolder = outputs.outputDir;
+    if (!names.outputFolder.empty() && names.outputFolder.back() != '/') names.outputFolder += '/';
+    // A name given whole stands as given, inside the output folder unless it
+    // is absolute; the derived names are cut as they always were.
+    auto given = [&](const std::string& name) {
+        if (name.empty() || name[0] == '/') return name;
+        return names.outputFolder + name;
+    };
+    auto derived = [&](const std::string& own, std::string name) {
+        return own.empty() ? names.outputFolder + cutName(std::move(name)) : given(own);
+    };
+    names.listName = derived(outputs.listingName, options.listDevice + withExtension(names.baseName, ".LST"));
+    names.symbolFileName = derived(outputs.symbolsName, options.listDevice + names.baseName + ".sym");
+    names.objectName = derived(outputs.objectName, withExtension(names.baseName, outputs.binary ? ".BIN" : ".OBJ"));
+    names.mapName = given(outputs.mapName);
+    names.noiceName = given(outputs.noiceName);
+    names.xrefName = given(outputs.xrefName);
+}
+
+std::vector<NamedOutput> namedOutputs(const AsmOptions& options, const FileNames& names)
+{
+    std::vector<NamedOutput> outputs {{options.extensions.outputs.binary ? "image file" : "object file", names.objectName}};
+    if (options.listingWanted) {
+        outputs.push_back({"listing file", names.listName});
+        outputs.push_back({"symbol file", names.symbolFileName});
+    }
+    if (!names.mapName.empty()) outputs.push_back({"map file", names.mapName});
+    if (!names.noiceName.empty()) outputs.push_back({"NoICE file", names.noiceName});
+    if (!names.xrefName.empty()) outputs.push_back({"cross-reference file", names.xrefName});
+    return outputs;
 }
 
 std::string formatStamp(const DateTime& when)

@@ -26,6 +26,9 @@ constexpr std::string_view PROMPT = "source file name [.ASM assumed]: ";
 void printBanner(Platform& platform, const TargetSpec& target, AsmOptions& options)
 {
     options.objectFormat = OBJFMT_SRECORD;
+    // --help and --version print what was asked for, quiet or not.
+    bool asked = options.extensions.helpWanted || options.extensions.versionWanted;
+    if (options.extensions.outputs.quiet && !asked) return;
     std::string name(target.programName);
     platform.consoleWrite(name + ": " + std::string(target.bannerWord) + " cross-assembler, version " +
                           ASM_VERSION + "\n");
@@ -110,29 +113,21 @@ std::string comparable(const std::string& name)
 bool checkOutputNames(Platform& platform, const TargetSpec& target, const AsmOptions& options,
                       const FileNames& names)
 {
-    struct Output {
-        const char* what;
-        const std::string& name;
-    };
-    std::vector<Output> outputs {{"object file", names.objectName}};
-    if (options.listingWanted) {
-        outputs.push_back({"listing file", names.listName});
-        outputs.push_back({"symbol file", names.symbolFileName});
-    }
+    std::vector<NamedOutput> outputs = namedOutputs(options, names);
     auto refuse = [&](const std::string& reason) {
         platform.errorWrite(std::string(target.programName) + ": " + reason + "; nothing was written\n");
         return false;
     };
     for (size_t i = 0; i < outputs.size(); ++i) {
-        const Output& out = outputs[i];
+        const NamedOutput& out = outputs[i];
         if (comparable(out.name) == comparable(names.sourceHostPath) ||
             comparable(out.name) == comparable(names.sourceName) ||
             platform.sameFile(out.name, names.sourceHostPath))
-            return refuse(std::string("the ") + out.what + " " + out.name + " would replace the source file " +
+            return refuse("the " + std::string(out.what) + " " + out.name + " would replace the source file " +
                           names.sourceHostPath);
         for (size_t j = 0; j < i; ++j)
             if (comparable(out.name) == comparable(outputs[j].name))
-                return refuse(std::string("the ") + outputs[j].what + " and the " + out.what +
+                return refuse("the " + std::string(outputs[j].what) + " and the " + std::string(out.what) +
                               " would both be " + out.name);
     }
     return true;
@@ -140,6 +135,7 @@ bool checkOutputNames(Platform& platform, const TargetSpec& target, const AsmOpt
 
 void printSummary(AsmState& state)
 {
+    if (state.options.extensions.outputs.quiet && state.diagnosticCount == 0) return;
     std::string lines = std::to_string(state.listingLines.numbers.linesRead);
     if (lines.size() < 6) lines.insert(0, 6 - lines.size(), '0');
     std::string count = std::to_string(state.diagnosticCount);
@@ -186,7 +182,8 @@ void runPass2(AsmState& state, int lateDiagnostics)
     state.diagnosticCount = lateDiagnostics;
     state.pass2.resetForPass2();
     resetSegmentsForPass2(state);
-    openObjectOutput(state.object, state, state.segments.table, state.segments.segmentsDefined, state.symbols);
+    openObjectOutput(state.object, state, state.listingLines.numbers, state.segments.table,
+                     state.segments.segmentsDefined, state.symbols);
     openListing(state.listing, state, state.titleText);
     state.reader.file->rewind();
     state.reader.startReading();
@@ -240,7 +237,8 @@ bool setUpRun(Platform& platform, AsmOptions& options, FileNames& names, SetupSt
 void assembleRun(AsmState& state)
 {
     Platform& platform = state.platform;
-    platform.consoleWrite("start assembly\n");
+    bool quiet = state.options.extensions.outputs.quiet;
+    if (!quiet) platform.consoleWrite("start assembly\n");
     OpenResult source = platform.openRead(state.names.sourceHostPath);
     if (!source.file) throw IoError(source.error, "open", state.names.sourceHostPath, source.reason);
     state.reader.file = std::move(source.file);
@@ -249,7 +247,7 @@ void assembleRun(AsmState& state)
     setInPass1(state, false);
     int late = state.lineErrors.count;
     reportLateDiagnostics(state);
-    platform.consoleWrite("second pass\n");
+    if (!quiet) platform.consoleWrite("second pass\n");
     runPass2(state, late);
     printSummary(state);
 }

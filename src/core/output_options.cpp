@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "driver/output_option_values.h"
+#include "core/output_options.h"
 
 namespace xasm {
 
@@ -68,6 +68,21 @@ std::string headerTextProblem(std::string_view text)
     for (char c : text)
         if (c < ' ' || c > '~') return "the text holds a character that is not printable ASCII";
     return {};
+}
+
+std::vector<std::string> outputOptionConflicts(const OutputOptions& options)
+{
+    std::vector<std::string> conflicts;
+    if (!options.binary) {
+        if (options.fill) conflicts.push_back("--fill needs --binary");
+        if (options.image) conflicts.push_back("--image needs --binary");
+        return conflicts;
+    }
+    // A raw image has no records to order, head or cut.
+    if (options.sorted) conflicts.push_back("--sorted does nothing with --binary");
+    if (options.srecHeader) conflicts.push_back("--srec-header does nothing with --binary");
+    if (options.recordLength) conflicts.push_back("--srec-length does nothing with --binary");
+    return conflicts;
 }
 
 }  // namespace xasm

@@ -8,15 +8,9 @@
 #include <string>
 #include <vector>
 
-namespace xasm {
+#include "core/output_options.h"
 
-// An inclusive range of load addresses.
-struct AddressRange {
-    uint16_t first = 0;
-    uint16_t last = 0;
-    bool contains(uint16_t address) const { return address >= first && address <= last; }
-    size_t size() const { return size_t {last} - first + 1; }
-};
+namespace xasm {
 
 // The bytes of one image file, kept as runs of consecutive addresses so
 // that a program of a few bytes costs a few bytes.
