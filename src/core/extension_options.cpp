@@ -88,7 +88,7 @@ constexpr std::array ROWS = {
     ExtensionOptionRow {"--overlap-warnings", "", OptionValue::None, "",
                         "warn when the program writes an address twice", setFlag<&OutputOptions::overlapWarnings>},
     ExtensionOptionRow {"--srec-header", "", OptionValue::Optional, "TEXT",
-                        "begin the S-records with an S0 record (default: source name)", setHeader},
+                        "an S0 header record first (default: the source name)", setHeader},
     ExtensionOptionRow {"--srec-length", "", OptionValue::Required, "N",
                         "data bytes per record, 1 to 32 (default 16)", setRecordLength},
     ExtensionOptionRow {"--sorted", "", OptionValue::None, "", "write the S-records in ascending address order",
@@ -104,11 +104,11 @@ constexpr std::array ROWS = {
     ExtensionOptionRow {"--map", "", OptionValue::Required, "FILE", "write a map of the symbols to FILE",
                         setName<&OutputOptions::mapName>},
     ExtensionOptionRow {"--noice", "", OptionValue::Required, "FILE",
-                        "write the symbols as a NoICE command file to FILE", setName<&OutputOptions::noiceName>},
+                        "write the symbols as a NoICE command file", setName<&OutputOptions::noiceName>},
     ExtensionOptionRow {"--xref", "", OptionValue::Optional, "FILE",
                         "cross-reference after the symbol table, or in FILE", setXref},
     ExtensionOptionRow {"--quiet", "", OptionValue::None, "",
-                        "print the diagnostics only (and the summary when not 0)", setFlag<&OutputOptions::quiet>},
+                        "only the diagnostics (and the summary when not 0)", setFlag<&OutputOptions::quiet>},
 };
 
 constexpr bool namesAreUnique()
