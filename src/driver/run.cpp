@@ -133,6 +133,42 @@ bool checkOutputNames(Platform& platform, const TargetSpec& target, const AsmOpt
     return true;
 }
 
+// The output options that the switches of the command line contradict:
+// the reason, or an empty text.
+std::string conflictWithSwitches(const AsmOptions& options)
+{
+    const OutputOptions& outputs = options.extensions.outputs;
+    if (outputs.xref && !options.listingWanted)
+        return "option --xref puts pages into the listing, and -L turns the listing off";
+    if (options.objectFormat == OBJFMT_INTEL_HEX && !outputs.binary) {
+        if (outputs.srecHeader) return "option --srec-header is for S-records, and +AI asks for Intel HEX";
+        if (outputs.sorted) return "option --sorted is for S-records, and +AI asks for Intel HEX";
+    }
+    return {};
+}
+
+bool checkOutputOptions(Platform& platform, const TargetSpec& target, const AsmOptions& options)
+{
+    std::string conflict = conflictWithSwitches(options);
+    if (conflict.empty()) return true;
+    platform.errorWrite(std::string(target.programName) + ": " + conflict + "; nothing was written\n");
+    return false;
+}
+
+// An image with a byte outside --image is not written: the run has failed
+// although the source may be fine otherwise.
+bool reportMissingImages(AsmState& state)
+{
+    const ObjectWriter& object = state.object;
+    if (!object.outsideImage) return false;
+    std::string files;
+    for (const ObjectFileOutput& output : object.files) files += (files.empty() ? "" : ", ") + output.name;
+    state.platform.errorWrite(std::string(state.target.programName) + ": " + files +
+                              (object.files.size() == 1 ? " was" : " were") +
+                              " not written: a byte lies outside the image " + imageRangeText(object) + "\n");
+    return true;
+}
+
 void printSummary(AsmState& state)
 {
     if (state.options.extensions.outputs.quiet && state.diagnosticCount == 0) return;
@@ -281,9 +317,11 @@ int runDriver(Platform& platform, const TargetSpec& target)
             return EXIT_SETUP_REFUSED;
         }
         if (!options.assemble) return 0;
+        if (!checkOutputOptions(platform, target, options)) return EXIT_SETUP_REFUSED;
         if (!checkOutputNames(platform, target, options, names)) return EXIT_SETUP_REFUSED;
         auto state = std::make_unique<AsmState>(platform, target, options, names);
         assembleRun(*state);
+        if (reportMissingImages(*state)) return EXIT_ERRORS_FOUND;
         return options.errorExitStatus && state->errorsReported ? EXIT_ERRORS_FOUND : 0;
     } catch (const IoError& error) {
         platform.errorWrite(std::string(target.programName) + ": run-time error " + std::to_string(error.code()) +
