@@ -11,6 +11,7 @@
 #include "statements/pass2_records.h"
 #include "statements/segments.h"
 #include "statements/statements.h"
+#include "statements/symbol_reports_of_run.h"
 
 #ifndef ASM_VERSION
 #define ASM_VERSION "1.0.0"
@@ -234,6 +235,8 @@ void runPass2(AsmState& state, int lateDiagnostics)
     bool listed = state.options.listingWanted && state.options.listingOn;
     bool filed = state.options.symbolFile && state.listing.symbolFile.isOpen();
     if (state.options.symbolListing && (listed || filed)) listSymbolTable(state.symbols, state.listing, state.options);
+    listCrossReferencePages(state);
+    writeSymbolReportFiles(state);
     finishOutputs(state);
 }
 
@@ -279,6 +282,7 @@ void assembleRun(AsmState& state)
     if (!source.file) throw IoError(source.error, "open", state.names.sourceHostPath, source.reason);
     state.reader.file = std::move(source.file);
     setInPass1(state, true);
+    prepareCrossReference(state);
     runPass1(state);
     setInPass1(state, false);
     int late = state.lineErrors.count;

@@ -16,7 +16,12 @@ public:
     // The name of `symbol` appears on `line`.
     void occurrence(SymbolRef symbol, uint32_t line) { occurrences_.push_back({symbol, line}); }
     // `symbol` is defined on `line`; only the first definition counts.
-    void definition(SymbolRef symbol, uint32_t line) { definitions_.try_emplace(symbol, line); }
+    // `nameScanned`: the defining name was also noted as an occurrence (the
+    // name operand of .EQU), which the definition takes back.
+    void definition(SymbolRef symbol, uint32_t line, bool nameScanned)
+    {
+        definitions_.try_emplace(symbol, Definition {line, nameScanned});
+    }
 
     uint32_t definedLine(SymbolRef symbol) const;
     // Per symbol: the lines where the name appears, ascending and each once,
@@ -28,8 +33,12 @@ private:
         SymbolRef symbol;
         uint32_t line;
     };
+    struct Definition {
+        uint32_t line;
+        bool nameScanned;
+    };
     std::vector<Occurrence> occurrences_;
-    std::unordered_map<SymbolRef, uint32_t> definitions_;
+    std::unordered_map<SymbolRef, Definition> definitions_;
 };
 
 }  // namespace xasm

@@ -4,6 +4,8 @@
 #include <algorithm>
 
 #include "output/hex_digits.h"
+#include "output/listing_lines.h"
+#include "output/listing_writer.h"
 
 namespace xasm {
 
@@ -22,12 +24,7 @@ static_assert(MAP_HEADING.find("VALUE") + 1 == MAP_VALUE_COLUMN && MAP_HEADING.f
 static_assert(XREF_HEADING.find("REFERENCES") + 1 == XREF_REFERENCES_COLUMN,
               "the cross-reference heading stands over its columns");
 
-std::string hex4(uint16_t value)
-{
-    std::string text(4, '0');
-    for (int i = 0; i < 4; ++i) text[static_cast<size_t>(i)] = HEX_DIGITS[(value >> (12 - 4 * i)) & 15];
-    return text;
-}
+std::string hex4(uint16_t value) { return hexWordText(value); }
 
 std::string trimmedName(const SymbolName& name)
 {
@@ -104,11 +101,6 @@ std::string formatNoice(std::vector<MapEntry> entries)
     return text;
 }
 
-std::string sixDigits(uint32_t line)
-{
-    std::string text = std::to_string(line % 1000000);
-    return std::string(6 - text.size(), '0') + text;
-}
 
 int xrefReferencesPerLine(int pageWidth)
 {
@@ -119,17 +111,44 @@ int xrefReferencesPerLine(int pageWidth)
 std::vector<std::string> xrefLines(const XrefEntry& entry, int pageWidth)
 {
     std::string head = nameText(entry.name) + " " + hex4(entry.value) + "  " +
-                       (entry.definedLine != 0 ? sixDigits(entry.definedLine) : std::string(6, ' '));
+                       (entry.definedLine != 0 ? sixDigitLineNumber(entry.definedLine) : std::string(6, ' '));
     std::vector<std::string> lines;
     size_t perLine = static_cast<size_t>(xrefReferencesPerLine(pageWidth));
     size_t at = 0;
     do {
         std::string line = lines.empty() ? head : std::string(XREF_REFERENCES_COLUMN - 3, ' ');
         for (size_t i = 0; i < perLine && at < entry.references.size(); ++i, ++at)
-            line += (i == 0 ? "  " : " ") + sixDigits(entry.references[at]);
+            line += (i == 0 ? "  " : " ") + sixDigitLineNumber(entry.references[at]);
         lines.push_back(std::move(line));
     } while (at < entry.references.size());
     return lines;
+}
+
+void listCrossReference(ListingWriter& listing, const std::vector<XrefEntry>& entries, int pageWidth, bool newPage)
+{
+    if (newPage) listing.newPage();
+    bool headingDue = true;
+    // A line end that fills the page starts the next one, whose first line
+    // is the heading again; an unpaged listing has only the first.
+    auto endLine = [&]() {
+        int before = listing.pageLine;
+        listing.endLine();
+        headingDue = listing.pageLength != 0 && listing.pageLine <= before;
+    };
+    if (entries.empty()) {
+        listing.put(XREF_HEADING);
+        endLine();
+    }
+    for (const XrefEntry& entry : entries) {
+        for (const std::string& line : xrefLines(entry, pageWidth)) {
+            if (headingDue) {
+                listing.put(XREF_HEADING);
+                endLine();
+            }
+            listing.put(line);
+            endLine();
+        }
+    }
 }
 
 }  // namespace xasm

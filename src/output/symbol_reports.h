@@ -47,7 +47,11 @@ int xrefReferencesPerLine(int pageWidth);
 // The lines of one entry, without line ends: the first with name, value and
 // definition line, then continuation lines of references.
 std::vector<std::string> xrefLines(const XrefEntry& entry, int pageWidth);
-// A listing line number as the listing prints it: six digits, wrapping.
-std::string sixDigits(uint32_t line);
+class ListingWriter;
+
+// The cross-reference pages: every page of them starts with the column
+// heading (after the page header); `newPage` puts them on a page of their
+// own after what the writer holds already.
+void listCrossReference(ListingWriter& listing, const std::vector<XrefEntry>& entries, int pageWidth, bool newPage);
 
 }  // namespace xasm

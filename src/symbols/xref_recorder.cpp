@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "output/xref_recorder.h"
+#include "symbols/xref_recorder.h"
 
 #include <algorithm>
 
@@ -8,7 +8,7 @@ namespace xasm {
 uint32_t XrefRecorder::definedLine(SymbolRef symbol) const
 {
     auto found = definitions_.find(symbol);
-    return found == definitions_.end() ? 0 : found->second;
+    return found == definitions_.end() ? 0 : found->second.line;
 }
 
 std::unordered_map<SymbolRef, std::vector<uint32_t>> XrefRecorder::references() const
@@ -23,7 +23,9 @@ std::unordered_map<SymbolRef, std::vector<uint32_t>> XrefRecorder::references() 
         while (end < sorted.size() && sorted[end].symbol == sorted[i].symbol && sorted[end].line == sorted[i].line)
             ++end;
         size_t count = end - i;
-        if (sorted[i].line == definedLine(sorted[i].symbol)) --count;  // the definition itself
+        auto definition = definitions_.find(sorted[i].symbol);
+        if (definition != definitions_.end() && definition->second.nameScanned && definition->second.line == sorted[i].line)
+            --count;  // the defining name itself
         std::vector<uint32_t>& lines = result[sorted[i].symbol];
         if (count > 0) lines.push_back(sorted[i].line);
         i = end;
