@@ -2,10 +2,11 @@
 // The output components of the image and symbol options, on their own.
 #include <gtest/gtest.h>
 
-#include "driver/output_option_values.h"
+#include "core/output_options.h"
 #include "output/rom_image.h"
+#include "output/listing_lines.h"
 #include "output/symbol_reports.h"
-#include "output/xref_recorder.h"
+#include "symbols/xref_recorder.h"
 
 namespace xasm {
 namespace {
@@ -131,20 +132,19 @@ TEST(SymbolReports, CrossReferenceLinesWrapAtThePageWidth)
     EXPECT_EQ(xrefLines({makeName("NEVER"), 0, 0, {12}}, 132),
               std::vector<std::string> {"NEVER    0000          000012"});
     EXPECT_EQ(xrefLines({makeName("FIRST"), 0, 8, {}}, 132), std::vector<std::string> {"FIRST    0000  000008"});
-    EXPECT_EQ(sixDigits(1000001), "000001");
+    EXPECT_EQ(sixDigitLineNumber(1000001), "000001");
 }
 
 TEST(XrefRecorder, TheFirstDefinitionTakesOneAppearanceOffItsLine)
 {
     XrefRecorder xref;
     const SymbolRef step = 1, loop = 2;
-    xref.occurrence(step, 3);
-    xref.definition(step, 3);
+    xref.occurrence(step, 3);   // .SET STEP, 1: the name is scanned
+    xref.definition(step, 3, true);
     xref.occurrence(step, 13);
-    xref.definition(step, 13);  // a later .SET: not the definition
-    xref.occurrence(loop, 5);
-    xref.occurrence(loop, 5);   // LOOP: BRA LOOP
-    xref.definition(loop, 5);
+    xref.definition(step, 13, true);  // a later .SET: not the definition
+    xref.occurrence(loop, 5);   // LOOP: BRA LOOP: the label is not scanned as a use
+    xref.definition(loop, 5, false);
     xref.occurrence(loop, 9);
     xref.occurrence(loop, 9);
     auto refs = xref.references();
