@@ -12,6 +12,7 @@
 #include "output/listing_lines.h"
 #include "output/listing_writer.h"
 #include "output/object_writer.h"
+#include "output/output_set.h"
 #include "platform/platform.h"
 #include "scan/reader.h"
 #include "scan/token.h"
@@ -75,7 +76,7 @@ private:
 
 struct AsmState {
     AsmState(Platform& platform, const TargetSpec& target, AsmOptions& options, FileNames& names)
-        : platform(platform), target(target), options(options), names(names)
+        : platform(platform), target(target), options(options), names(names), outputs(platform)
     {
     }
     AsmState(const AsmState&) = delete;
@@ -85,6 +86,9 @@ struct AsmState {
     const TargetSpec& target;
     AsmOptions& options;
     FileNames& names;
+    // The listing, object, segment and symbol files, put in place together
+    // when the run has finished well.
+    OutputSet outputs;
 
     // Run control.
     bool inPass1 = false;

@@ -95,7 +95,7 @@ void openListing(AsmState& state)
 {
     AsmOptions& options = state.options;
     if (options.symbolFile) {
-        OpenResult created = state.platform.create(state.names.symbolFileName);
+        OpenResult created = state.outputs.create(state.names.symbolFileName);
         if (created.file) {
             state.listing.symbolFile = TextFile(std::move(created.file));
         } else {
@@ -105,7 +105,7 @@ void openListing(AsmState& state)
     }
     std::unique_ptr<File> file;
     if (options.listingWanted) {
-        OpenResult created = state.platform.create(state.names.listName);
+        OpenResult created = state.outputs.create(state.names.listName);
         if (created.file) {
             file = std::move(created.file);
         } else {

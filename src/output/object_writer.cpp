@@ -113,7 +113,7 @@ void openSegmentFiles(AsmState& state)
         auto found = byName.find(name);
         if (found == byName.end()) {
             found = byName.emplace(name, static_cast<int>(object.segmentFiles.size())).first;
-            object.segmentFiles.push_back(createTextFile(state.platform, name));
+            object.segmentFiles.push_back(createTextFile(state.outputs, name));
             object.segmentFiles.back().write("\r\n");
         }
         object.slotFile[static_cast<size_t>(slot)] = found->second;
@@ -159,13 +159,16 @@ void openObjectOutput(AsmState& state)
     if (object.separateFiles)
         openSegmentFiles(state);
     else
-        object.single = createTextFile(state.platform, state.names.objectName);
+        object.single = createTextFile(state.outputs, state.names.objectName);
 }
 
 void addObjectByte(AsmState& state, uint8_t byte)
 {
     ObjectRecordBuffer& record = state.object.record;
-    if (record.count >= OBJECT_RECORD_BYTES) flushObjectRecord(state);
+    // A record holds consecutive addresses: where the location wraps past
+    // $FFFF to $0000, a new record begins, as the listing shows it.
+    bool wraps = record.count > 0 && uint32_t {record.address} + static_cast<uint32_t>(record.count) > 0xFFFF;
+    if (record.count >= OBJECT_RECORD_BYTES || wraps) flushObjectRecord(state);
     if (record.count == 0)
         record.address = static_cast<uint16_t>(state.pass2.passTwoLocation + state.pass2.currentOrigin);
     record.data[static_cast<size_t>(record.count++)] = byte;

@@ -67,9 +67,20 @@ void InterFile::release()
     file_.reset();
 }
 
+namespace {
+
+// The records lost make every output of the run incomplete.
+void reportFullRecordStream(AsmState& state)
+{
+    recordDiagnostic(state, DIAG_DISK_FULL, 0);
+    state.outputs.noteShortWrite("record stream", "No space left on device");
+}
+
+}  // namespace
+
 void writeRecordByte(AsmState& state, uint8_t byte)
 {
-    if (!state.interFile.put(byte)) recordDiagnostic(state, DIAG_DISK_FULL, 0);
+    if (!state.interFile.put(byte)) reportFullRecordStream(state);
 }
 
 void writeRecordWord(AsmState& state, uint16_t word)
@@ -80,7 +91,7 @@ void writeRecordWord(AsmState& state, uint16_t word)
 
 void finishInterFile(AsmState& state)
 {
-    if (!state.interFile.finish()) recordDiagnostic(state, DIAG_DISK_FULL, 0);
+    if (!state.interFile.finish()) reportFullRecordStream(state);
 }
 
 uint8_t readRecordByte(AsmState& state) { return state.interFile.get(); }
