@@ -188,7 +188,10 @@ SetupResult refusal(const std::optional<Attempt>& last, bool inputEnded)
     }
     for (const CommandMessage& message : last->messages)
         result.reports.push_back(std::string(commandMessageText(message.number).substr(1)));
-    if (!last->source.file) result.reports.push_back(last->nameGiven ? sourceProblem(*last) : noName);
+    if (!last->source.file)
+        result.reports.push_back(last->nameGiven ? sourceProblem(*last) : noName);
+    else
+        result.reports.push_back("source file " + last->sourceName + " not assembled");
     return result;
 }
 
