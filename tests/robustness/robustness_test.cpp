@@ -993,7 +993,8 @@ TEST(Console, StandardOutputThatCannotBeWrittenIsARunTimeError)
 // at once instead of waiting at the prompt.
 TEST(Console, OnATerminalABuildRunWithABadNameEndsAtOnce)
 {
-    if (std::system("command -v script > /dev/null 2>&1") != 0) GTEST_SKIP() << "script (util-linux) not found";
+    if (std::system("script -qec true /dev/null > /dev/null 2>&1 < /dev/null") != 0)
+        GTEST_SKIP() << "script (util-linux) not found, or no terminal can be opened here";
     Scratch scratch;
     writeFile(scratch.work() / "MAIN.ASM", ONE_BYTE);
     std::string command = "cd '" + scratch.work().string() + "' && timeout 60 script -qec '" + programPath("asm685") +
