@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "driver/options.h"
-#include "driver/target.h"
+#include "core/options.h"
 #include "platform/platform.h"
+#include "statements/target.h"
 
 namespace xasm {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "output/output_set.h"
+#include "core/output_set.h"
 #include "platform/platform.h"
 
 namespace xasm {

@@ -36,7 +36,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/diagnostics.h"
+#include "core/diagnostics.h"
 #include "driver/run.h"
 #include "support/memory_run.h"
 

@@ -3,7 +3,7 @@
 // together or not at all.
 #include <gtest/gtest.h>
 
-#include "output/output_set.h"
+#include "core/output_set.h"
 #include "platform/memory_platform.h"
 
 namespace xasm {

@@ -4,7 +4,7 @@
 // that never prompt (+E, +G) with their reports.
 #include <gtest/gtest.h>
 
-#include "driver/options.h"
+#include "core/options.h"
 #include "driver/run.h"
 #include "support/memory_run.h"
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "output/output_set.h"
+#include "core/output_set.h"
 
 namespace xasm {
 
