@@ -19,9 +19,22 @@ std::string setVersion(ExtensionOptions& options, std::string_view, bool)
     return {};
 }
 
+std::string setFailOn(ExtensionOptions& options, std::string_view value, bool)
+{
+    if (value == "warnings")
+        options.failOn = FailOn::Warnings;
+    else if (value == "errors")
+        options.failOn = FailOn::Errors;
+    else
+        return "the level is warnings or errors";
+    return {};
+}
+
 constexpr std::array ROWS = {
     ExtensionOptionRow {"--help", "", OptionValue::None, "", "print the switches and options, then exit", setHelp},
     ExtensionOptionRow {"--version", "", OptionValue::None, "", "print the version, then exit", setVersion},
+    ExtensionOptionRow {"--fail-on", "", OptionValue::Required, "LEVEL",
+                        "+E, failing on warnings (any diagnostic) or errors", setFailOn},
 };
 
 constexpr bool namesAreUnique()
