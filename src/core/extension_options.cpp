@@ -19,6 +19,17 @@ std::string setVersion(ExtensionOptions& options, std::string_view, bool)
     return {};
 }
 
+std::string setFailOn(ExtensionOptions& options, std::string_view value, bool)
+{
+    if (value == "warnings")
+        options.failOn = FailOn::Warnings;
+    else if (value == "errors")
+        options.failOn = FailOn::Errors;
+    else
+        return "the level is warnings or errors";
+    return {};
+}
+
 template <bool OutputOptions::*Flag>
 std::string setFlag(ExtensionOptions& options, std::string_view, bool)
 {
@@ -79,6 +90,8 @@ std::string setXref(ExtensionOptions& options, std::string_view value, bool valu
 constexpr std::array ROWS = {
     ExtensionOptionRow {"--help", "", OptionValue::None, "", "print the switches and options, then exit", setHelp},
     ExtensionOptionRow {"--version", "", OptionValue::None, "", "print the version, then exit", setVersion},
+    ExtensionOptionRow {"--fail-on", "", OptionValue::Required, "LEVEL",
+                        "+E, failing on warnings (any diagnostic) or errors", setFailOn},
     ExtensionOptionRow {"--binary", "", OptionValue::None, "", "write a raw image NAME.BIN in place of the object file",
                         setFlag<&OutputOptions::binary>},
     ExtensionOptionRow {"--fill", "", OptionValue::Required, "HEX", "fill byte of the --binary image (default FF)",

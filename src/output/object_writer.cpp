@@ -131,7 +131,7 @@ ObjectFileOutput openOutput(ObjectWriter& object, RunState& run, const std::stri
     ObjectFileOutput output;
     output.name = name;
     if (object.settings.binary) return output;
-    output.text = createTextFile(run.platform, name);
+    output.text = createTextFile(run.outputs, name);
     return output;
 }
 
@@ -184,7 +184,7 @@ void writeHeldRecords(ObjectWriter&, ObjectFileOutput& output)
 void writeImage(ObjectWriter& object, ObjectFileOutput& output)
 {
     std::optional<AddressRange> range = object.settings.imageRange ? object.settings.imageRange : output.image.written();
-    TextFile file = createTextFile(object.run->platform, output.name);
+    TextFile file = createTextFile(object.run->outputs, output.name);
     if (range) file.write(output.image.render(*range, object.settings.fill));
     file.close();
 }
@@ -285,7 +285,10 @@ void addObjectByte(ObjectWriter& object, uint16_t address, uint8_t byte)
         return;
     }
     ObjectRecordBuffer& record = object.record;
-    if (record.count >= object.settings.recordLength) flushObjectRecord(object);
+    // A record holds consecutive addresses: where the location wraps past
+    // $FFFF to $0000, a new record begins, as the listing shows it.
+    bool wraps = record.count > 0 && uint32_t {record.address} + static_cast<uint32_t>(record.count) > 0xFFFF;
+    if (record.count >= object.settings.recordLength || wraps) flushObjectRecord(object);
     if (record.count == 0) record.address = address;
     record.data[static_cast<size_t>(record.count++)] = byte;
 }

@@ -27,7 +27,7 @@ bool isUserSegment(const SymbolRecord& symbol) { return symbol.kind == DIR_CODE 
 
 void writeFile(AsmState& state, const std::string& name, const std::string& text)
 {
-    TextFile file = createTextFile(state.platform, name);
+    TextFile file = createTextFile(state.outputs, name);
     file.write(text);
     file.close();
 }
@@ -92,7 +92,7 @@ void writeSymbolReportFiles(AsmState& state)
     if (!names.mapName.empty()) writeFile(state, names.mapName, formatMap(names.sourceName, mapEntries(state)));
     if (!names.noiceName.empty()) writeFile(state, names.noiceName, formatNoice(mapEntries(state)));
     if (!names.xrefName.empty()) {
-        OpenResult created = state.platform.create(names.xrefName);
+        OpenResult created = state.outputs.create(names.xrefName);
         if (!created.file) throw IoError(created.error, "create", names.xrefName, created.reason);
         ListingWriter pages;
         pages.begin(state.platform, std::move(created.file), true, effectivePageLength(state.options),
