@@ -95,6 +95,7 @@ void writeSymbolReportFiles(AsmState& state)
         OpenResult created = state.outputs.create(names.xrefName);
         if (!created.file) throw IoError(created.error, "create", names.xrefName, created.reason);
         ListingWriter pages;
+        pages.fullDiskReport = "disk full cannot finish the cross-reference\n";
         pages.begin(state.platform, std::move(created.file), true, effectivePageLength(state.options),
                     buildPageHeader(state.titleText, names.headerText));
         pages.pageLine = 1;
