@@ -1,0 +1,216 @@
+// SPDX-License-Identifier: MIT
+// The 6801/6803 (level 2) and 68HC11 (level 3) instructions of asm68 in every
+// form. The bytes of the forms both peers accept come from GNU as for the
+// 68HC11 and dasm (tests/unit/data/m68hc11_forms.txt, written by
+// tests/peers/m68hc11_forms.py); the forms they refuse or treat otherwise
+// (an immediate store, a value out of range, a forced direct address that
+// keeps its low byte) are worked out here by hand.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "support/memory_run.h"
+
+namespace xasm {
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+struct FormLine {
+    std::string label, mnemonic, operand;
+    Bytes expected;
+};
+
+// The peer-derived programs by machine level.
+std::map<int, std::vector<FormLine>> readForms()
+{
+    std::map<int, std::vector<FormLine>> programs;
+    std::ifstream in(M68HC11_FORMS_PATH);
+    std::string record;
+    while (std::getline(in, record)) {
+        if (record.empty() || record[0] == '#') continue;
+        std::vector<std::string> fields;
+        std::istringstream split(record);
+        for (std::string field; std::getline(split, field, '\t');) fields.push_back(field);
+        fields.resize(5);
+        FormLine line {fields[1], fields[2], fields[3], {}};
+        std::istringstream hex(fields[4]);
+        for (std::string byte; hex >> byte;) line.expected.push_back(static_cast<uint8_t>(std::stoi(byte, nullptr, 16)));
+        programs[std::stoi(fields[0])].push_back(std::move(line));
+    }
+    return programs;
+}
+
+std::string sourceOf(const std::vector<FormLine>& lines)
+{
+    std::string text = "        .ORG    $0000\r\n";
+    for (const FormLine& line : lines) {
+        if (line.mnemonic.empty()) {
+            text += line.label + ":\r\n";
+            continue;
+        }
+        std::string head = line.label.empty() ? std::string(8, ' ') : line.label + ":";
+        head.resize(std::max<size_t>(head.size(), 8), ' ');
+        std::string mnemonic = line.mnemonic;
+        if (!line.operand.empty()) mnemonic.resize(8, ' ');
+        text += head + mnemonic + line.operand + "\r\n";
+    }
+    return text + "        .EQU    FB, $5A\r\n        .EQU    FW, $ABCD\r\n";
+}
+
+// The bytes of the S1 records by load address.
+std::map<uint16_t, uint8_t> loadImage(const std::string& objectText)
+{
+    std::map<uint16_t, uint8_t> image;
+    std::istringstream records(objectText);
+    std::string record;
+    while (std::getline(records, record)) {
+        if (record.rfind("S1", 0) != 0) continue;
+        auto byteAt = [&](size_t i) { return static_cast<uint8_t>(std::stoi(record.substr(2 + 2 * i, 2), nullptr, 16)); };
+        size_t count = byteAt(0);
+        uint16_t address = static_cast<uint16_t>(byteAt(1) << 8 | byteAt(2));
+        for (size_t i = 3; i < count; ++i) image[static_cast<uint16_t>(address + i - 3)] = byteAt(i);
+    }
+    return image;
+}
+
+Bytes imageBytes(const std::map<uint16_t, uint8_t>& image)
+{
+    Bytes bytes;
+    for (const auto& [address, byte] : image) bytes.push_back(byte);
+    return bytes;
+}
+
+// The messages of every diagnostic on the console, either pass, in order.
+std::vector<std::string> consoleDiagnostics(const std::string& console)
+{
+    static const std::regex passOne(R"(^ \*\*\*\*\* (.*) in line +\d+,column= *\d+$)");
+    static const std::regex passTwo(R"(^(.*) on line:\d+ column:\d+$)");
+    std::vector<std::string> found;
+    std::istringstream lines(console);
+    std::string line;
+    std::smatch match;
+    while (std::getline(lines, line))
+        if (std::regex_match(line, match, passOne) || std::regex_match(line, match, passTwo))
+            found.push_back(match[1]);
+    return found;
+}
+
+std::vector<std::string> levelArguments(int level) { return {"T", "+M" + std::to_string(level)}; }
+
+void expectPeerBytes(const std::vector<FormLine>& lines, int level)
+{
+    testing::MemoryRun run;
+    testing::assembleInMemory(run, testing::asm68(), sourceOf(lines), levelArguments(level));
+    ASSERT_EQ(run.status, 0);
+    EXPECT_EQ(consoleDiagnostics(run.console()), std::vector<std::string> {});
+    std::map<uint16_t, uint8_t> image = loadImage(run.file("T.OBJ"));
+    uint16_t address = 0;
+    for (const FormLine& line : lines) {
+        SCOPED_TRACE(line.mnemonic + " " + line.operand);
+        Bytes actual;
+        for (size_t k = 0; k < line.expected.size(); ++k) {
+            auto at = image.find(static_cast<uint16_t>(address + k));
+            if (at != image.end()) actual.push_back(at->second);
+        }
+        EXPECT_EQ(actual, line.expected) << "at address 0x" << std::hex << address;
+        address = static_cast<uint16_t>(address + line.expected.size());
+    }
+    EXPECT_EQ(image.size(), address) << "bytes outside the instructions";
+}
+
+TEST(M68HC11Encoding, DISABLED_EveryNewFormGivesThePeersBytes)
+{
+    std::map<int, std::vector<FormLine>> programs = readForms();
+    ASSERT_EQ(programs.size(), 2u) << "no forms read from " << M68HC11_FORMS_PATH;
+    for (const auto& [level, lines] : programs) {
+        SCOPED_TRACE("level " + std::to_string(level));
+        expectPeerBytes(lines, level);
+    }
+    // The 68HC11 runs the 6801/6803 instructions unchanged.
+    SCOPED_TRACE("level-2 forms at level 3");
+    expectPeerBytes(programs[2], 3);
+}
+
+constexpr const char* IMPROPER = "improper element in expression";
+constexpr const char* RANGE_BYTE = "expression must be in range -128 to 255";
+constexpr const char* RANGE_UNSIGNED = "expression must be in range 0 to 255";
+constexpr const char* OUT_OF_BOUNDS = "attempt to branch out of bounds";
+constexpr const char* UNNECESSARY = "unnecessary expressions";
+
+struct HandCase {
+    int level;
+    const char* statement;
+    Bytes expected;
+    std::vector<std::string> diagnostics;
+};
+
+// Assembled at $0100; BIG (300), NEG (-1) and FAR ($0100 + 4 + 128) are
+// defined after the statement, so an operand using them is left to pass 2.
+const HandCase HAND_CASES[] = {
+    // An immediate store goes into the instruction stream: assembled as the
+    // rule of the opcode map gives it, with warning 17.
+    {2, "STD     #$1234", {0xCD, 0x12, 0x34}, {IMPROPER}},
+    {2, "STD     #BIG", {0xCD, 0x01, 0x2C}, {IMPROPER}},
+    {3, "STY     #$1234", {0x18, 0xCF, 0x12, 0x34}, {IMPROPER}},
+    // A forced direct address keeps its low byte.
+    {2, "LDD     <$1234", {0xDC, 0x34}, {}},
+    {2, "JSR     <$1234", {0x9D, 0x34}, {}},
+    {3, "LDY     <$1234", {0x18, 0xDE, 0x34}, {}},
+    {3, "CPD     <$1234", {0x1A, 0x93, 0x34}, {}},
+    // Indexed offsets outside 0..255, in pass 1 and in pass 2.
+    {2, "ADDD    300,X", {0xE3, 0x2C}, {RANGE_UNSIGNED}},
+    {3, "LDAA    300,Y", {0x18, 0xA6, 0x2C}, {RANGE_UNSIGNED}},
+    {3, "LDAA    BIG,Y", {0x18, 0xA6, 0x2C}, {RANGE_UNSIGNED}},
+    {3, "CPX     NEG,Y", {0xCD, 0xAC, 0xFF}, {RANGE_UNSIGNED}},
+    {3, "LDY     BIG,X", {0x1A, 0xEE, 0x2C}, {RANGE_UNSIGNED}},
+    {3, "INC     300,Y", {0x18, 0x6C, 0x2C}, {RANGE_UNSIGNED}},
+    // < or > before an indexed operand.
+    {3, "LDAA    >5,Y", {0x18, 0xA6, 0x05}, {IMPROPER}},
+    {3, "CPD     <5,Y", {0xCD, 0xA3, 0x05}, {IMPROPER}},
+    {2, "JSR     >5,X", {0xAD, 0x05}, {IMPROPER}},
+    // The bit instructions: the address 0..255 (47), the mask -128..255 (36),
+    // the branch -128..+127 (39), in either pass.
+    {3, "BSET    300,#1", {0x14, 0x2C, 0x01}, {RANGE_UNSIGNED}},
+    {3, "BSET    $10,#300", {0x14, 0x10, 0x2C}, {RANGE_BYTE}},
+    {3, "BSET    $10,#-128", {0x14, 0x10, 0x80}, {}},
+    {3, "BCLR    5,Y,NEG", {0x18, 0x1D, 0x05, 0xFF}, {}},
+    {3, "BSET    BIG,#BIG", {0x14, 0x2C, 0x2C}, {RANGE_UNSIGNED, RANGE_BYTE}},
+    {3, "BCLR    300,X,#1", {0x1D, 0x2C, 0x01}, {RANGE_UNSIGNED}},
+    {3, "BRSET   $10,#1,*", {0x12, 0x10, 0x01, 0xFC}, {}},
+    {3, "BRCLR   5,Y,#1,*", {0x18, 0x1F, 0x05, 0x01, 0xFB}, {}},
+    {3, "BRSET   $10,#1,*+200", {0x12, 0x10, 0x01, 0xC4}, {OUT_OF_BOUNDS}},
+    {3, "BRSET   $10,#1,FAR", {0x12, 0x10, 0x01, 0x80}, {OUT_OF_BOUNDS}},
+    {3, "BRSET   BIG,BIG,FAR", {0x12, 0x2C, 0x2C, 0x80}, {RANGE_UNSIGNED, RANGE_BYTE, OUT_OF_BOUNDS}},
+    {3, "BRCLR   BIG,Y,#BIG,FAR", {0x18, 0x1F, 0x2C, 0x2C, 0x7F}, {RANGE_UNSIGNED, RANGE_BYTE}},
+    {2, "BRN     FAR", {0x21, 0x82}, {OUT_OF_BOUNDS}},
+    // Level 1 keeps the 6800: no Y register (17, then 7 for the Y left
+    // over) and JSR without a direct form.
+    {1, "LDAA    5,Y", {0xA6, 0x05}, {IMPROPER, UNNECESSARY}},
+    {1, "JSR     $45", {0xBD, 0x00, 0x45}, {}},
+};
+
+TEST(M68HC11Encoding, DISABLED_FormsThePeersRefuseOrTreatOtherwise)
+{
+    for (const HandCase& c : HAND_CASES) {
+        SCOPED_TRACE(std::string(c.statement) + " at level " + std::to_string(c.level));
+        std::string source = std::string("        .ORG    $0100\r\n        ") + c.statement +
+                             "\r\n        .EQU    BIG, 300\r\n        .EQU    NEG, -1\r\n"
+                             "        .EQU    FAR, $0100+4+128\r\n";
+        testing::MemoryRun run;
+        testing::assembleInMemory(run, testing::asm68(), source, levelArguments(c.level));
+        ASSERT_EQ(run.status, 0);
+        EXPECT_EQ(imageBytes(loadImage(run.file("T.OBJ"))), c.expected);
+        EXPECT_EQ(consoleDiagnostics(run.console()), c.diagnostics);
+    }
+}
+
+}  // namespace
+}  // namespace xasm
