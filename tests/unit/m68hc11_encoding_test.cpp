@@ -7,6 +7,7 @@
 // keeps its low byte) are worked out here by hand.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <fstream>
 #include <map>
@@ -210,6 +211,111 @@ TEST(M68HC11Encoding, DISABLED_FormsThePeersRefuseOrTreatOtherwise)
         EXPECT_EQ(imageBytes(loadImage(run.file("T.OBJ"))), c.expected);
         EXPECT_EQ(consoleDiagnostics(run.console()), c.diagnostics);
     }
+}
+
+
+constexpr const char* UNDEFINED_OPCODE = "undefined opcode";
+constexpr const char* ABOVE_LEVEL = "opcode not implemented for this machine level";
+
+struct Outcome {
+    Bytes bytes;
+    std::vector<std::string> diagnostics;
+};
+
+Outcome assembleAt(const std::string& source, std::vector<std::string> args = {"T"})
+{
+    testing::MemoryRun run;
+    testing::assembleInMemory(run, testing::asm68(), source, std::move(args));
+    EXPECT_EQ(run.status, 0);
+    return {imageBytes(loadImage(run.file("T.OBJ"))), consoleDiagnostics(run.console())};
+}
+
+// Rows of lower levels that the forms show with the n,Y forms of level 3,
+// and JSR, whose direct form comes with level 2.
+constexpr const char* LOWER_NAMES[] = {"ADDA", "ADDB", "ADCA", "ADCB", "ANDA", "ANDB", "BITA", "BITB", "CMPA",
+                                       "CMPB", "EORA", "EORB", "LDAA", "LDAB", "ORAA", "ORAB", "STAA", "STAB",
+                                       "SUBA", "SUBB", "SBCA", "SBCB", "CPX",  "LDX",  "LDS",  "STX",  "STS",
+                                       "ADDD", "LDD",  "SUBD", "STD",  "CLR",  "COM",  "NEG",  "DEC",  "INC",
+                                       "ROL",  "ROR",  "ASL",  "ASR",  "LSR",  "TST",  "JMP",  "LSL",  "JSR"};
+
+bool isLowerName(const std::string& name)
+{
+    return std::find(std::begin(LOWER_NAMES), std::end(LOWER_NAMES), name) != std::end(LOWER_NAMES);
+}
+
+// The names that a level adds: its mnemonics, and at level 3 the register Y.
+std::vector<std::string> namesOfLevel(int level)
+{
+    std::vector<std::string> names;
+    for (const FormLine& line : readForms()[level])
+        if (!line.mnemonic.empty() && !isLowerName(line.mnemonic) &&
+            std::find(names.begin(), names.end(), line.mnemonic) == names.end())
+            names.push_back(line.mnemonic);
+    if (level == 3) names.push_back("Y");
+    return names;
+}
+
+TEST(M68HC11Levels, DISABLED_AboveTheLevelANewNameIsAnOrdinarySymbol)
+{
+    for (int level : {2, 3}) {
+        for (const std::string& name : namesOfLevel(level)) {
+            for (int inForce = 1; inForce < level; ++inForce) {
+                SCOPED_TRACE(name + " at level " + std::to_string(inForce));
+                std::string source = "        .EQU    " + name + ", $5A\r\n        LDAA    #" + name + "\r\n";
+                Outcome symbol = assembleAt(source, levelArguments(inForce));
+                EXPECT_EQ(symbol.bytes, (Bytes {0x86, 0x5A}));
+                EXPECT_EQ(symbol.diagnostics, std::vector<std::string> {});
+                if (name == "Y") continue;
+                Outcome opcode = assembleAt("        " + name + "\r\n", levelArguments(inForce));
+                EXPECT_EQ(opcode.bytes, (Bytes {0, 0, 0}));
+                EXPECT_EQ(opcode.diagnostics, std::vector<std::string> {UNDEFINED_OPCODE});
+            }
+        }
+    }
+}
+
+TEST(M68HC11Levels, DISABLED_CommandDirectiveAddsTheRowsFromItsLineOn)
+{
+    Outcome outcome = assembleAt("        IDIV\r\n        .COMMAND +M2\r\n        LDD     #1\r\n        IDIV\r\n"
+                                 "        .COMMAND +M3\r\n        IDIV\r\n        LDAA    5,Y\r\n");
+    EXPECT_EQ(outcome.bytes, (Bytes {0, 0, 0, 0xCC, 0x00, 0x01, 0, 0, 0, 0x02, 0x18, 0xA6, 0x05}));
+    EXPECT_EQ(outcome.diagnostics, (std::vector<std::string> {UNDEFINED_OPCODE, UNDEFINED_OPCODE}));
+}
+
+TEST(M68HC11Levels, DISABLED_BelowItsLevelAMnemonicDrawsDiagnostic45AndIsAssembled)
+{
+    Outcome one = assembleAt("        .COMMAND +M3\r\n        .COMMAND +M1\r\n        IDIV\r\n        LDD     #1\r\n"
+                             "        LDAA    5,Y\r\n        JSR     $45\r\n");
+    EXPECT_EQ(one.bytes, (Bytes {0x02, 0xCC, 0x00, 0x01, 0x18, 0xA6, 0x05, 0xBD, 0x00, 0x45}));
+    EXPECT_EQ(one.diagnostics, (std::vector<std::string> {ABOVE_LEVEL, ABOVE_LEVEL, ABOVE_LEVEL}));
+    Outcome two = assembleAt("        .COMMAND +M2\r\n        IDIV\r\n        LDD     #1\r\n", {"T", "+M3"});
+    EXPECT_EQ(two.bytes, (Bytes {0x02, 0xCC, 0x00, 0x01}));
+    EXPECT_EQ(two.diagnostics, (std::vector<std::string> {ABOVE_LEVEL}));
+}
+
+TEST(M68HC11Levels, DISABLED_AUserSymbolKeepsItsMeaningWhenItsNameBecomesAMnemonic)
+{
+    // TEST is defined and STOP referenced before the level that has them
+    // is selected: both stay symbols; IDIV, never used, becomes the mnemonic.
+    Outcome outcome = assembleAt("TEST:   NOP\r\n        LDX     #STOP\r\n        .COMMAND +M3\r\n"
+                                 "        LDAA    #TEST\r\n        TEST\r\nSTOP:   IDIV\r\n");
+    EXPECT_EQ(outcome.bytes, (Bytes {0x01, 0xCE, 0x00, 0x09, 0x86, 0x00, 0, 0, 0, 0x02}));
+    EXPECT_EQ(outcome.diagnostics, std::vector<std::string> {UNDEFINED_OPCODE});
+}
+
+TEST(M68HC11Levels, DISABLED_CpuOptionNamesTheLevels)
+{
+    const std::pair<const char*, int> CPUS[] = {{"6800", 1}, {"6801", 2}, {"6803", 2}, {"68hc11", 3}, {"68HC11", 3}};
+    for (const auto& [cpu, level] : CPUS) {
+        SCOPED_TRACE(cpu);
+        Outcome outcome = assembleAt("        LDD     #1\r\n        IDIV\r\n", {std::string("--cpu=") + cpu, "T"});
+        Bytes ldd = level >= 2 ? Bytes {0xCC, 0x00, 0x01} : Bytes {0, 0, 0};
+        Bytes idiv = level >= 3 ? Bytes {0x02} : Bytes {0, 0, 0};
+        ldd.insert(ldd.end(), idiv.begin(), idiv.end());
+        EXPECT_EQ(outcome.bytes, ldd);
+    }
+    // A switch on the command line comes after the option.
+    EXPECT_EQ(assembleAt("        IDIV\r\n", {"--cpu=68hc11", "T", "+M1"}).bytes, (Bytes {0, 0, 0}));
 }
 
 }  // namespace
