@@ -15,6 +15,10 @@ root=$(cd "$(dirname "$0")/../.." && pwd)
 reference=$root/examples/reference
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+quiet() {  # a tool's warnings (no header record) only on failure
+  local out
+  out=$("$@" 2>&1) || { echo "$out" >&2; return 1; }
+}
 
 gas_image() {  # writes $1 from hc11tick.s
   m68hc11-as -m68hc11 --short-branches --strict-direct-mode -o "$work/hc11tick.o" "$reference/hc11tick.s"
@@ -38,19 +42,19 @@ if grep -q '\*\*\*\*\*' console.txt; then
   echo "hc11tick.asm: asm68 reported diagnostics" >&2
   exit 1
 fi
-srec_cmp HC11TICK.OBJ "$reference/hc11tick.s19"
+quiet srec_cmp HC11TICK.OBJ "$reference/hc11tick.s19"
 echo "hc11tick.asm: asm68 gives the bytes of the reference"
 
 if command -v m68hc11-as > /dev/null && command -v m68hc11-ld > /dev/null; then
   gas_image gas.s19
-  srec_cmp gas.s19 "$reference/hc11tick.s19"
+  quiet srec_cmp gas.s19 "$reference/hc11tick.s19"
   echo "hc11tick.s: GNU as still gives the reference"
 else
   echo "m68hc11-as not found (package binutils-m68hc1x): GNU as comparison skipped"
 fi
 if command -v dasm > /dev/null; then
   dasm "$reference/hc11tick.dasm" -odasm.bin -f3 > dasm.txt || { cat dasm.txt >&2; exit 1; }
-  srec_cmp "$reference/hc11tick.s19" -fill 0xFF 0xE000 0x10000 dasm.bin -binary -offset 0xE000
+  quiet srec_cmp "$reference/hc11tick.s19" -fill 0xFF 0xE000 0x10000 dasm.bin -binary -offset 0xE000
   echo "hc11tick.dasm: dasm gives the bytes of the reference"
 else
   echo "dasm not found (package dasm): dasm comparison skipped"

@@ -153,7 +153,7 @@ struct HandCase {
     std::vector<std::string> diagnostics;
 };
 
-// Assembled at $0100; BIG (300), NEG (-1) and FAR ($0100 + 4 + 128) are
+// Assembled at $0100; BIG (300), MINUS1 (-1) and FAR ($0100 + 4 + 128) are
 // defined after the statement, so an operand using them is left to pass 2.
 const HandCase HAND_CASES[] = {
     // An immediate store goes into the instruction stream: assembled as the
@@ -170,7 +170,7 @@ const HandCase HAND_CASES[] = {
     {2, "ADDD    300,X", {0xE3, 0x2C}, {RANGE_UNSIGNED}},
     {3, "LDAA    300,Y", {0x18, 0xA6, 0x2C}, {RANGE_UNSIGNED}},
     {3, "LDAA    BIG,Y", {0x18, 0xA6, 0x2C}, {RANGE_UNSIGNED}},
-    {3, "CPX     NEG,Y", {0xCD, 0xAC, 0xFF}, {RANGE_UNSIGNED}},
+    {3, "CPX     MINUS1,Y", {0xCD, 0xAC, 0xFF}, {RANGE_UNSIGNED}},
     {3, "LDY     BIG,X", {0x1A, 0xEE, 0x2C}, {RANGE_UNSIGNED}},
     {3, "INC     300,Y", {0x18, 0x6C, 0x2C}, {RANGE_UNSIGNED}},
     // < or > before an indexed operand.
@@ -182,7 +182,7 @@ const HandCase HAND_CASES[] = {
     {3, "BSET    300,#1", {0x14, 0x2C, 0x01}, {RANGE_UNSIGNED}},
     {3, "BSET    $10,#300", {0x14, 0x10, 0x2C}, {RANGE_BYTE}},
     {3, "BSET    $10,#-128", {0x14, 0x10, 0x80}, {}},
-    {3, "BCLR    5,Y,NEG", {0x18, 0x1D, 0x05, 0xFF}, {}},
+    {3, "BCLR    5,Y,MINUS1", {0x18, 0x1D, 0x05, 0xFF}, {}},
     {3, "BSET    BIG,#BIG", {0x14, 0x2C, 0x2C}, {RANGE_UNSIGNED, RANGE_BYTE}},
     {3, "BCLR    300,X,#1", {0x1D, 0x2C, 0x01}, {RANGE_UNSIGNED}},
     {3, "BRSET   $10,#1,*", {0x12, 0x10, 0x01, 0xFC}, {}},
@@ -203,7 +203,7 @@ TEST(M68HC11Encoding, DISABLED_FormsThePeersRefuseOrTreatOtherwise)
     for (const HandCase& c : HAND_CASES) {
         SCOPED_TRACE(std::string(c.statement) + " at level " + std::to_string(c.level));
         std::string source = std::string("        .ORG    $0100\r\n        ") + c.statement +
-                             "\r\n        .EQU    BIG, 300\r\n        .EQU    NEG, -1\r\n"
+                             "\r\n        .EQU    BIG, 300\r\n        .EQU    MINUS1, -1\r\n"
                              "        .EQU    FAR, $0100+4+128\r\n";
         testing::MemoryRun run;
         testing::assembleInMemory(run, testing::asm68(), source, levelArguments(c.level));
