@@ -19,9 +19,18 @@ std::string setVersion(ExtensionOptions& options, std::string_view, bool)
     return {};
 }
 
+std::string setCpu(ExtensionOptions& options, std::string_view value, bool)
+{
+    if (value.empty()) return "needs the name of a processor";
+    options.cpu = std::string(value);
+    return {};
+}
+
 constexpr std::array ROWS = {
     ExtensionOptionRow {"--help", "", OptionValue::None, "", "print the switches and options, then exit", setHelp},
     ExtensionOptionRow {"--version", "", OptionValue::None, "", "print the version, then exit", setVersion},
+    ExtensionOptionRow {"--cpu", "", OptionValue::Required, "NAME",
+                        "the processor (asm68: 6800 6801 6803 68hc11; asm685: 6805)", setCpu},
 };
 
 constexpr bool namesAreUnique()

@@ -17,6 +17,7 @@ namespace xasm {
 struct ExtensionOptions {
     bool helpWanted = false;
     bool versionWanted = false;
+    std::string cpu;  // --cpu=NAME as given; the program checks the name
 };
 
 enum class OptionValue { None, Required, Optional };

@@ -115,12 +115,24 @@ consteval MachineRecordTable machineRecordTableOf(const MachineRecord (&records)
     return table;
 }
 
+// A processor that --cpu names, and the machine level it selects.
+struct CpuLevel {
+    std::string_view name;  // as --cpu takes it, in either case
+    int16_t level;
+};
+
 struct TargetSpec {
     std::string_view programName;  // "asm685"
     std::string_view bannerWord;   // "6805"
     std::span<const KeywordEntry> keywordRows;  // keywordEntriesOf(the instruction rows)
     const InstructionTable& instructions;       // instructionTableOf(the instruction rows)
     const MachineRecordTable& machineRecords;   // machineRecordTableOf(the machine records)
+    // The machine levels: the highest one that +M accepts (the rows of a
+    // level above 1 join the keyword table when it is selected), the names
+    // of --cpu, and the line of --help that describes +M.
+    int16_t maxMachineLevel;
+    std::span<const CpuLevel> cpus;
+    std::string_view levelHelp;
 };
 
 // Pass 1: a machine record's number and, when it carries one, the opcode.

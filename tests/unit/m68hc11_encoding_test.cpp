@@ -127,7 +127,7 @@ void expectPeerBytes(const std::vector<FormLine>& lines, int level)
     EXPECT_EQ(image.size(), address) << "bytes outside the instructions";
 }
 
-TEST(M68HC11Encoding, DISABLED_EveryNewFormGivesThePeersBytes)
+TEST(M68HC11Encoding, EveryNewFormGivesThePeersBytes)
 {
     std::map<int, std::vector<FormLine>> programs = readForms();
     ASSERT_EQ(programs.size(), 2u) << "no forms read from " << M68HC11_FORMS_PATH;
@@ -198,7 +198,7 @@ const HandCase HAND_CASES[] = {
     {1, "JSR     $45", {0xBD, 0x00, 0x45}, {}},
 };
 
-TEST(M68HC11Encoding, DISABLED_FormsThePeersRefuseOrTreatOtherwise)
+TEST(M68HC11Encoding, FormsThePeersRefuseOrTreatOtherwise)
 {
     for (const HandCase& c : HAND_CASES) {
         SCOPED_TRACE(std::string(c.statement) + " at level " + std::to_string(c.level));
@@ -255,7 +255,7 @@ std::vector<std::string> namesOfLevel(int level)
     return names;
 }
 
-TEST(M68HC11Levels, DISABLED_AboveTheLevelANewNameIsAnOrdinarySymbol)
+TEST(M68HC11Levels, AboveTheLevelANewNameIsAnOrdinarySymbol)
 {
     for (int level : {2, 3}) {
         for (const std::string& name : namesOfLevel(level)) {
@@ -274,7 +274,7 @@ TEST(M68HC11Levels, DISABLED_AboveTheLevelANewNameIsAnOrdinarySymbol)
     }
 }
 
-TEST(M68HC11Levels, DISABLED_CommandDirectiveAddsTheRowsFromItsLineOn)
+TEST(M68HC11Levels, CommandDirectiveAddsTheRowsFromItsLineOn)
 {
     Outcome outcome = assembleAt("        IDIV\r\n        .COMMAND +M2\r\n        LDD     #1\r\n        IDIV\r\n"
                                  "        .COMMAND +M3\r\n        IDIV\r\n        LDAA    5,Y\r\n");
@@ -282,7 +282,7 @@ TEST(M68HC11Levels, DISABLED_CommandDirectiveAddsTheRowsFromItsLineOn)
     EXPECT_EQ(outcome.diagnostics, (std::vector<std::string> {UNDEFINED_OPCODE, UNDEFINED_OPCODE}));
 }
 
-TEST(M68HC11Levels, DISABLED_BelowItsLevelAMnemonicDrawsDiagnostic45AndIsAssembled)
+TEST(M68HC11Levels, BelowItsLevelAMnemonicDrawsDiagnostic45AndIsAssembled)
 {
     Outcome one = assembleAt("        .COMMAND +M3\r\n        .COMMAND +M1\r\n        IDIV\r\n        LDD     #1\r\n"
                              "        LDAA    5,Y\r\n        JSR     $45\r\n");
@@ -293,7 +293,7 @@ TEST(M68HC11Levels, DISABLED_BelowItsLevelAMnemonicDrawsDiagnostic45AndIsAssembl
     EXPECT_EQ(two.diagnostics, (std::vector<std::string> {ABOVE_LEVEL}));
 }
 
-TEST(M68HC11Levels, DISABLED_AUserSymbolKeepsItsMeaningWhenItsNameBecomesAMnemonic)
+TEST(M68HC11Levels, AUserSymbolKeepsItsMeaningWhenItsNameBecomesAMnemonic)
 {
     // TEST is defined and STOP referenced before the level that has them
     // is selected: both stay symbols; IDIV, never used, becomes the mnemonic.
@@ -303,7 +303,7 @@ TEST(M68HC11Levels, DISABLED_AUserSymbolKeepsItsMeaningWhenItsNameBecomesAMnemon
     EXPECT_EQ(outcome.diagnostics, std::vector<std::string> {UNDEFINED_OPCODE});
 }
 
-TEST(M68HC11Levels, DISABLED_CpuOptionNamesTheLevels)
+TEST(M68HC11Levels, CpuOptionNamesTheLevels)
 {
     const std::pair<const char*, int> CPUS[] = {{"6800", 1}, {"6801", 2}, {"6803", 2}, {"68hc11", 3}, {"68HC11", 3}};
     for (const auto& [cpu, level] : CPUS) {
