@@ -11,7 +11,6 @@
 #include <cstdint>
 #include <fstream>
 #include <map>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -66,65 +65,36 @@ std::string sourceOf(const std::vector<FormLine>& lines)
     return text + "        .EQU    FB, $5A\r\n        .EQU    FW, $ABCD\r\n";
 }
 
-// The bytes of the S1 records by load address.
-std::map<uint16_t, uint8_t> loadImage(const std::string& objectText)
-{
-    std::map<uint16_t, uint8_t> image;
-    std::istringstream records(objectText);
-    std::string record;
-    while (std::getline(records, record)) {
-        if (record.rfind("S1", 0) != 0) continue;
-        auto byteAt = [&](size_t i) { return static_cast<uint8_t>(std::stoi(record.substr(2 + 2 * i, 2), nullptr, 16)); };
-        size_t count = byteAt(0);
-        uint16_t address = static_cast<uint16_t>(byteAt(1) << 8 | byteAt(2));
-        for (size_t i = 3; i < count; ++i) image[static_cast<uint16_t>(address + i - 3)] = byteAt(i);
-    }
-    return image;
-}
-
-Bytes imageBytes(const std::map<uint16_t, uint8_t>& image)
-{
-    Bytes bytes;
-    for (const auto& [address, byte] : image) bytes.push_back(byte);
-    return bytes;
-}
-
 // The messages of every diagnostic on the console, either pass, in order.
-std::vector<std::string> consoleDiagnostics(const std::string& console)
+std::vector<std::string> diagnosticTexts(const std::string& console)
 {
-    static const std::regex passOne(R"(^ \*\*\*\*\* (.*) in line +\d+,column= *\d+$)");
-    static const std::regex passTwo(R"(^(.*) on line:\d+ column:\d+$)");
-    std::vector<std::string> found;
-    std::istringstream lines(console);
-    std::string line;
-    std::smatch match;
-    while (std::getline(lines, line))
-        if (std::regex_match(line, match, passOne) || std::regex_match(line, match, passTwo))
-            found.push_back(match[1]);
-    return found;
+    std::vector<std::string> texts;
+    for (const testing::ConsoleDiagnostic& diagnostic : testing::consoleDiagnostics(console))
+        texts.push_back(diagnostic.text);
+    return texts;
 }
 
 std::vector<std::string> levelArguments(int level) { return {"T", "+M" + std::to_string(level)}; }
 
+// The program is one block from $0000, so the object's bytes in file order
+// are the lines' bytes one after another.
 void expectPeerBytes(const std::vector<FormLine>& lines, int level)
 {
     testing::MemoryRun run;
     testing::assembleInMemory(run, testing::asm68(), sourceOf(lines), levelArguments(level));
     ASSERT_EQ(run.status, 0);
-    EXPECT_EQ(consoleDiagnostics(run.console()), std::vector<std::string> {});
-    std::map<uint16_t, uint8_t> image = loadImage(run.file("T.OBJ"));
-    uint16_t address = 0;
+    EXPECT_EQ(diagnosticTexts(run.console()), std::vector<std::string> {});
+    Bytes image = testing::objectBytes(run.file("T.OBJ"));
+    size_t at = 0;
     for (const FormLine& line : lines) {
         SCOPED_TRACE(line.mnemonic + " " + line.operand);
-        Bytes actual;
-        for (size_t k = 0; k < line.expected.size(); ++k) {
-            auto at = image.find(static_cast<uint16_t>(address + k));
-            if (at != image.end()) actual.push_back(at->second);
-        }
-        EXPECT_EQ(actual, line.expected) << "at address 0x" << std::hex << address;
-        address = static_cast<uint16_t>(address + line.expected.size());
+        size_t end = std::min(image.size(), at + line.expected.size());
+        EXPECT_EQ(Bytes(image.begin() + static_cast<std::ptrdiff_t>(at), image.begin() + static_cast<std::ptrdiff_t>(end)),
+                  line.expected)
+            << "at address 0x" << std::hex << at;
+        at = end;
     }
-    EXPECT_EQ(image.size(), address) << "bytes outside the instructions";
+    EXPECT_EQ(image.size(), at) << "bytes after the last line";
 }
 
 TEST(M68HC11Encoding, EveryNewFormGivesThePeersBytes)
@@ -208,8 +178,8 @@ TEST(M68HC11Encoding, FormsThePeersRefuseOrTreatOtherwise)
         testing::MemoryRun run;
         testing::assembleInMemory(run, testing::asm68(), source, levelArguments(c.level));
         ASSERT_EQ(run.status, 0);
-        EXPECT_EQ(imageBytes(loadImage(run.file("T.OBJ"))), c.expected);
-        EXPECT_EQ(consoleDiagnostics(run.console()), c.diagnostics);
+        EXPECT_EQ(testing::objectBytes(run.file("T.OBJ")), c.expected);
+        EXPECT_EQ(diagnosticTexts(run.console()), c.diagnostics);
     }
 }
 
@@ -227,7 +197,7 @@ Outcome assembleAt(const std::string& source, std::vector<std::string> args = {"
     testing::MemoryRun run;
     testing::assembleInMemory(run, testing::asm68(), source, std::move(args));
     EXPECT_EQ(run.status, 0);
-    return {imageBytes(loadImage(run.file("T.OBJ"))), consoleDiagnostics(run.console())};
+    return {testing::objectBytes(run.file("T.OBJ")), diagnosticTexts(run.console())};
 }
 
 // Rows of lower levels that the forms show with the n,Y forms of level 3,
@@ -316,6 +286,34 @@ TEST(M68HC11Levels, CpuOptionNamesTheLevels)
     }
     // A switch on the command line comes after the option.
     EXPECT_EQ(assembleAt("        IDIV\r\n", {"--cpu=68hc11", "T", "+M1"}).bytes, (Bytes {0, 0, 0}));
+}
+
+TEST(M68HC11Levels, CpuOptionRefusesAProcessorOfAnotherProgram)
+{
+    testing::MemoryRun asm68;
+    testing::assembleInMemory(asm68, testing::asm68(), "        NOP\r\n", {"--cpu=6809", "T"});
+    EXPECT_EQ(asm68.status, 2);
+    EXPECT_EQ(asm68.errors(), "asm68: option --cpu: asm68 assembles for 6800, 6801, 6803, 68hc11, not 6809\n"
+                              "asm68: asm68 --help lists the switches and options\n");
+    testing::MemoryRun asm685;
+    testing::assembleInMemory(asm685, testing::asm685(), "        NOP\r\n", {"--cpu=6801", "T"});
+    EXPECT_EQ(asm685.status, 2);
+    EXPECT_EQ(asm685.errors(), "asm685: option --cpu: asm685 assembles for 6805, not 6801\n"
+                               "asm685: asm685 --help lists the switches and options\n");
+    testing::MemoryRun own;
+    testing::assembleInMemory(own, testing::asm685(), "        NOP\r\n", {"--cpu=6805", "T"});
+    EXPECT_EQ(own.status, 0);
+    EXPECT_EQ(testing::objectBytes(own.file("T.OBJ")), (Bytes {0x9D}));
+}
+
+TEST(M68HC11Levels, ALevelAboveTheHighestIsRefused)
+{
+    testing::MemoryRun run;
+    testing::assembleInMemory(run, testing::asm68(), "        NOP\r\n", {"T", "+M4"});
+    EXPECT_NE(run.console().find("Einvalid machine level\n"), std::string::npos);
+    Outcome outcome = assembleAt("        .COMMAND +M4\r\n        IDIV\r\n", {"T", "+M2"});
+    EXPECT_EQ(outcome.bytes, (Bytes {0, 0, 0}));
+    EXPECT_EQ(outcome.diagnostics, (std::vector<std::string> {"invalid machine level", UNDEFINED_OPCODE}));
 }
 
 }  // namespace

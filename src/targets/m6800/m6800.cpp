@@ -48,18 +48,18 @@ void completeMaskByte(AsmState& state, uint8_t)
 
 void completeBranchOffset(AsmState& state, uint8_t) { emitBranchOffset(state, evaluateNextExpression(state)); }
 
-// The machine records of the 6800 back-end.
+// The machine records of the 6800 back-end. ADDR8, MASK8 and REL8 are the
+// operands of the 68HC11's bit instructions, written after their opcode:
+// the address or offset, the mask, the branch offset.
 constexpr MachineRecord OP_IMM8 {28, RecordPayload::Opcode, completeImmediate};
 constexpr MachineRecord OP_REL8 {29, RecordPayload::Opcode, completeOpcodeAndBranch};
 constexpr MachineRecord OP_ADDR8 {30, RecordPayload::Opcode, completeDirectOrIndexed};
-constexpr MachineRecord OP_ADDR16 {33, RecordPayload::Opcode, completeOpcodeAndWord};
-// The operands of the bit instructions, which follow their opcode: the
-// address or offset, the mask, the branch offset.
 constexpr MachineRecord ADDR8 {31, RecordPayload::None, completeAddressByte};
 constexpr MachineRecord MASK8 {32, RecordPayload::None, completeMaskByte};
+constexpr MachineRecord OP_ADDR16 {33, RecordPayload::Opcode, completeOpcodeAndWord};
 constexpr MachineRecord REL8 {34, RecordPayload::None, completeBranchOffset};
 
-constexpr MachineRecord MACHINE_RECORDS[] = {OP_IMM8, OP_REL8, OP_ADDR8, OP_ADDR16, ADDR8, MASK8, REL8};
+constexpr MachineRecord MACHINE_RECORDS[] = {OP_IMM8, OP_REL8, OP_ADDR8, ADDR8, MASK8, OP_ADDR16, REL8};
 
 constexpr OperandRecords RECORDS {OP_ADDR8, OP_ADDR16};
 
@@ -385,6 +385,20 @@ constexpr InstructionRow ROWS[] = {
     {"BRCLR", 0xE0, BIT_BRANCH, 0x13, M68HC11},
 };
 
+// A run at level 1 loads the 6800's table and nothing else: 107 mnemonics
+// and X, with the codes they have always had.
+consteval bool sixEightHundredRowsUnchanged()
+{
+    int count = 0;
+    for (const InstructionRow& row : ROWS)
+        if (row.level == M6800) {
+            if (row.code < 0x54 || row.code > KW_X) return false;
+            ++count;
+        }
+    return count == 108;
+}
+static_assert(sixEightHundredRowsUnchanged(), "the level-1 rows are the 6800's 107 mnemonics and X");
+
 constexpr auto KEYWORD_ROWS = keywordEntriesOf(ROWS);
 constexpr InstructionTable INSTRUCTIONS = instructionTableOf(ROWS);
 constexpr MachineRecordTable MACHINE_RECORD_TABLE = machineRecordTableOf(MACHINE_RECORDS);
@@ -394,8 +408,9 @@ constexpr MachineRecordTable MACHINE_RECORD_TABLE = machineRecordTableOf(MACHINE
 const TargetSpec& m6800Target()
 {
     static constexpr CpuLevel CPUS[] = {{"6800", M6800}, {"6801", M6801}, {"6803", M6801}, {"68hc11", M68HC11}};
-    static const TargetSpec target {"asm68",   "6800", KEYWORD_ROWS, INSTRUCTIONS, MACHINE_RECORD_TABLE, M68HC11,
-                                    CPUS,      "machine level 0 to 3: 1 6800, 2 6801/6803, 3 68HC11 (default 1)"};
+    static const TargetSpec target {
+        "asm68", "6800", KEYWORD_ROWS, INSTRUCTIONS, MACHINE_RECORD_TABLE,
+        M68HC11, CPUS,   "machine level 0 to 3: 1 6800, 2 6801/6803, 3 68HC11 (default 1)"};
     return target;
 }
 
