@@ -217,16 +217,17 @@ void operandComma(AsmState& state)
         warnAtColumn(state, DIAG_COMMA_EXPECTED);
 }
 
-// One operand byte of a bit instruction: known, or left to pass 2.
+// One operand byte of a bit instruction: known, or left to pass 2. A value
+// out of range is reported at `column`, where the operand ended.
 void operandByte(AsmState& state, const Operand& operand, const MachineRecord& unresolved, ValueRange range,
-                 ErrorCode code)
+                 ErrorCode code, uint8_t column)
 {
     if (!operand.resolved) {
         writeMachineRecord(state, unresolved);
         return;
     }
     state.records.writeLiteralBytes({lowByte(operand.value)});
-    if (!inRange(operand.value, range)) warnAtColumn(state, code);
+    if (!inRange(operand.value, range)) recordDiagnostic(state, code, column);
 }
 
 // The operands of BSET, BCLR, BRSET and BRCLR up to the mask:
@@ -236,6 +237,7 @@ void operandByte(AsmState& state, const Operand& operand, const MachineRecord& u
 void bitOperands(AsmState& state, uint8_t direct, uint8_t indexedOffset, int length)
 {
     Operand address = parseOperand(state);
+    uint8_t addressEnd = state.token.column;  // the comma after it, or what stands there
     operandComma(state);
     uint8_t opcode = direct;
     if (state.token.code == KW_X || state.token.code == KW_Y) {
@@ -248,9 +250,10 @@ void bitOperands(AsmState& state, uint8_t direct, uint8_t indexedOffset, int len
     }
     advanceLocation(state, 1 + length);
     state.records.writeLiteralBytes({opcode});
-    operandByte(state, address, ADDR8, UNSIGNED_BYTE_VALUES, DIAG_RANGE_UNSIGNED_BYTE);
+    operandByte(state, address, ADDR8, UNSIGNED_BYTE_VALUES, DIAG_RANGE_UNSIGNED_BYTE, addressEnd);
     if (state.token.code == TK_HASH) nextToken(state);
-    operandByte(state, parseOperand(state), MASK8, BYTE_VALUES, DIAG_RANGE_BYTE);
+    Operand mask = parseOperand(state);
+    operandByte(state, mask, MASK8, BYTE_VALUES, DIAG_RANGE_BYTE, state.reader.sourceColumn);
 }
 
 void bitSetClear(AsmState& state, uint8_t direct) { bitOperands(state, direct, BIT_SET_CLEAR_INDEXED_OFFSET, 2); }
