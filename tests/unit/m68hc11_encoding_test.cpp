@@ -217,7 +217,8 @@ bool isLowerName(const std::string& name)
 std::vector<std::string> namesOfLevel(int level)
 {
     std::vector<std::string> names;
-    for (const FormLine& line : readForms()[level])
+    std::map<int, std::vector<FormLine>> forms = readForms();
+    for (const FormLine& line : forms[level])
         if (!line.mnemonic.empty() && !isLowerName(line.mnemonic) &&
             std::find(names.begin(), names.end(), line.mnemonic) == names.end())
             names.push_back(line.mnemonic);
