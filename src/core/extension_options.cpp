@@ -26,9 +26,22 @@ std::string setCpu(ExtensionOptions& options, std::string_view value, bool)
     return {};
 }
 
+std::string setFailOn(ExtensionOptions& options, std::string_view value, bool)
+{
+    if (value == "warnings")
+        options.failOn = FailOn::Warnings;
+    else if (value == "errors")
+        options.failOn = FailOn::Errors;
+    else
+        return "the level is warnings or errors";
+    return {};
+}
+
 constexpr std::array ROWS = {
     ExtensionOptionRow {"--help", "", OptionValue::None, "", "print the switches and options, then exit", setHelp},
     ExtensionOptionRow {"--version", "", OptionValue::None, "", "print the version, then exit", setVersion},
+    ExtensionOptionRow {"--fail-on", "", OptionValue::Required, "LEVEL",
+                        "+E, failing on warnings (any diagnostic) or errors", setFailOn},
     ExtensionOptionRow {"--cpu", "", OptionValue::Required, "NAME",
                         "the processor (asm68: 6800 6801 6803 68hc11; asm685: 6805)", setCpu},
 };

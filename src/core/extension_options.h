@@ -14,9 +14,15 @@ namespace xasm {
 
 // What the extension options set. Each feature adds its fields here and its
 // rows to the table in extension_options.cpp.
+// What the exit status under +E answers: whether any diagnostic was
+// reported (warnings included, as the summary counts them), or only one of
+// severity E.
+enum class FailOn { Unset, Warnings, Errors };
+
 struct ExtensionOptions {
     bool helpWanted = false;
     bool versionWanted = false;
+    FailOn failOn = FailOn::Unset;  // --fail-on; given, it also turns +E on
     std::string cpu;  // --cpu=NAME as given; the program checks the name
 };
 
