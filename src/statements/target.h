@@ -14,7 +14,12 @@
 //    on a row marked Alias::Yes, which shares the code (and so the handler
 //    and argument) of an earlier row: BHS of BCC.
 //  - `level` is the machine level the mnemonic needs: with +M below it the
-//    statement is still assembled and draws diagnostic 45.
+//    statement is still assembled and draws diagnostic 45. A row above level
+//    1 is a keyword only once its level has been selected (when pass 1
+//    starts, or by .COMMAND from that line on), and not when the source has
+//    used its name as a symbol before; up to `maxMachineLevel` of TargetSpec.
+//    A handler that reads a register name of a higher level (Y) reports it
+//    with needOperandLevel.
 //  - `encode` is null for a register name: such a row is no instruction, and
 //    in the opcode field it assembles nothing and defines no label.
 //  - `value` is the keyword's value in the symbol table (nothing reads it).
