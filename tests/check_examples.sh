@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# Assembles both examples in both object formats and checks that Debian's
+# Assembles every example in both object formats and checks that Debian's
 # srecord tools read every file and find the two formats equal; then checks
 # the outputs of the options for other tools against srecord and against
 # the expected files in tests/examples.
@@ -31,6 +31,7 @@ check() {  # program, source, base name
 }
 check asm685 keyled.asm KEYLED
 check asm68 monitor.asm MONITOR
+check asm68 hc11tick.asm HC11TICK
 
 # The outputs for other tools: the raw image against srec_cat, a header and
 # ascending records against srec_info, the map against the symbol file, the
@@ -66,3 +67,4 @@ outputs() {  # program, source, base name, image range START END (hex)
 }
 outputs asm685 keyled.asm KEYLED 0000 07FF
 outputs asm68 monitor.asm MONITOR E000 FFFF
+outputs asm68 hc11tick.asm HC11TICK E000 FFFF

@@ -4,6 +4,7 @@
 #include "statements/asm_state.h"
 #include "statements/labels.h"
 #include "statements/segments.h"
+#include "statements/target.h"
 
 namespace xasm {
 
@@ -105,6 +106,8 @@ void assembleCommand(AsmState& state)
     state.commandText.push_back(' ');
     reader.sourceColumn = startColumn;
     applyCommandDirectiveText(state.options, state.lineErrors, state.commandText, startColumn);
+    // A higher machine level brings its mnemonics from this line on.
+    state.symbols.admitKeywords(state.target.keywordRows, state.options.machineLevel);
     nextToken(state);
 }
 

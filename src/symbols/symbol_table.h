@@ -96,9 +96,14 @@ public:
     size_t size() const { return records_.size(); }
 
     void clear();
-    // Empties the table and loads the target's keyword rows, the directives
-    // and the word operators.
-    void loadKeywords(std::span<const KeywordEntry> targetRows);
+    // Empties the table and loads the target's keyword rows of machine level
+    // 1 up to `level`, the directives and the word operators.
+    void loadKeywords(std::span<const KeywordEntry> targetRows, int level = 1);
+    // Adds the target's rows of the levels above those loaded, up to `level`.
+    // A name that the source has used already (a user symbol, defined or
+    // only referenced, a segment name, a name made a keyword by .OPDEF)
+    // keeps its record: the row is left out.
+    void admitKeywords(std::span<const KeywordEntry> targetRows, int level);
 
 private:
     struct IndexSlot {
@@ -110,6 +115,7 @@ private:
     void indexInsert(uint64_t key, SymbolRef ref);
     void growIndex();
     void linkChains() const;
+    void setKeyword(SymbolRef ref, const KeywordEntry& row);
 
     // The records, and beside them an open-addressing hash from name to
     // record, so that a lookup never walks a chain (generated code puts
@@ -120,6 +126,7 @@ private:
     mutable std::array<SymbolRef, BUCKET_CLASSES * BUCKET_CLASSES> heads_ {};
     mutable std::vector<std::vector<SymbolRef>> bucketMembers_;
     mutable bool chainsStale_ = false;
+    int keywordLevel_ = 1;  // the highest machine level whose rows are loaded
     std::vector<IndexSlot> index_;
     size_t indexUsed_ = 0;
 };
