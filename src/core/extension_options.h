@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/output_options.h"
+
 namespace xasm {
 
 // What the extension options set. Each feature adds its fields here and its
@@ -24,6 +26,7 @@ struct ExtensionOptions {
     bool versionWanted = false;
     FailOn failOn = FailOn::Unset;  // --fail-on; given, it also turns +E on
     std::string cpu;  // --cpu=NAME as given; the program checks the name
+    OutputOptions outputs;
 };
 
 enum class OptionValue { None, Required, Optional };

@@ -5,6 +5,14 @@
 
 namespace xasm {
 
+void noteDefinition(AsmState& state, SymbolRef ref, Definition how, bool nameScanned)
+{
+    SymbolRecord& symbol = state.symbols[ref];
+    symbol.definedBy = how;
+    if (how == Definition::Label) symbol.labelSegment = static_cast<uint8_t>(state.segments.currentSegment);
+    if (state.scanner.uses) state.scanner.uses->definition(ref, state.lineNumber + 1, nameScanned);
+}
+
 void defineSymbol(AsmState& state, SymbolRef ref, uint16_t value, bool redefinable)
 {
     SymbolRecord& symbol = state.symbols[ref];
@@ -17,7 +25,7 @@ void defineSymbol(AsmState& state, SymbolRef ref, uint16_t value, bool redefinab
     symbol.inSymbolFile = true;
 }
 
-void defineLineLabels(AsmState& state, bool redefinable)
+void defineLineLabels(AsmState& state, bool redefinable, Definition how)
 {
     StatementState& st = state.statement;
     for (int i = 0; i < st.pendingCount; ++i) {
@@ -28,6 +36,7 @@ void defineLineLabels(AsmState& state, bool redefinable)
             continue;
         }
         defineSymbol(state, ref, st.labelValue, redefinable);
+        noteDefinition(state, ref, how, label.code != TK_LABEL);
     }
     st.pendingCount = 0;
 }
