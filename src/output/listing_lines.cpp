@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "output/listing_lines.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string_view>
 
@@ -41,7 +42,7 @@ void ListingLines::formatAddressField(uint8_t* out)
         shown = pass2_.shownValue;
         pass2_.showValuePending = false;
     }
-    for (int i = 0; i < 4; ++i) out[i] = static_cast<uint8_t>(HEX_DIGITS[(shown >> (12 - 4 * i)) & 15]);
+    formatHexWord(out, shown);
     out[4] = ' ';
 }
 
@@ -49,15 +50,9 @@ void ListingLines::formatAddressField(uint8_t* out)
 void ListingLines::formatCodeBytes(uint8_t* out)
 {
     LineBytes& line = pass2_.lineBytes;
-    for (int slot = 0; slot < LINE_BYTE_SLOTS; ++slot) {
-        uint8_t* field = out + 2 * slot;
-        if (slot < line.count) {
-            uint8_t b = line.bytes[static_cast<size_t>(slot)];
-            formatHexByte(field, b);
-        } else {
-            field[0] = field[1] = ' ';
-        }
-    }
+    std::memset(out, ' ', CODE_FIELD_WIDTH);
+    int filled = std::min(line.count, LINE_BYTE_SLOTS);
+    for (int slot = 0; slot < filled; ++slot) formatHexByte(out + 2 * slot, line.bytes[static_cast<size_t>(slot)]);
     line.count = 0;
 }
 
@@ -214,6 +209,7 @@ void ListingLines::continuation(bool listed)
 void ListingLines::listDiagnostics()
 {
     LineErrors& errors = run_.lineErrors;
+    if (errors.count == 0) return;  // nothing to list, and nothing to empty
     std::string_view lineNumber(numbers.currentLineNumber.data(), numbers.currentLineNumber.size());
     for (int i = 0; i < errors.count; ++i) {
         DiagnosticEntry entry = errors.entries[static_cast<size_t>(i)];

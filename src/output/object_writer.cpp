@@ -258,6 +258,7 @@ void openObjectOutput(ObjectWriter& object, RunState& run, const LineNumbers& li
                       std::span<const SymbolRef> segments, bool segmentsDefined, const SymbolTable& symbols)
 {
     object.settings = settingsOf(run.options, run.names);
+    object.recordsOnly = object.settings.recordsOnly();
     object.record = {};
     object.run = &run;
     object.lines = &lines;
@@ -291,14 +292,6 @@ void addObjectByte(ObjectWriter& object, uint16_t address, uint8_t byte)
     if (record.count >= object.settings.recordLength || wraps) flushObjectRecord(object);
     if (record.count == 0) record.address = address;
     record.data[static_cast<size_t>(record.count++)] = byte;
-}
-
-void emitObjectByte(ObjectWriter& object, PassTwoState& pass2, uint8_t byte)
-{
-    LineBytes& line = pass2.lineBytes;
-    if (line.count < LINE_BYTE_SLOTS) line.bytes[static_cast<size_t>(line.count++)] = byte;
-    addObjectByte(object, static_cast<uint16_t>(pass2.passTwoLocation + pass2.currentOrigin), byte);
-    ++pass2.passTwoLocation;
 }
 
 void flushObjectRecord(ObjectWriter& object)
