@@ -104,6 +104,16 @@ public:
         return buffer_[position_++];
     }
 
+    // Pass 2: `count` bytes at once where the block holds them all, else
+    // nullptr (and nothing is read: they are read one by one then).
+    const uint8_t* getRun(size_t count)
+    {
+        if (count > INTER_BLOCK_SIZE - position_) return nullptr;
+        const uint8_t* run = buffer_.data() + position_;
+        position_ += count;
+        return run;
+    }
+
     void reset(Platform* platform);
     // Writes RT_END and turns the stream round for reading; false when the
     // final block write came up short.
@@ -160,6 +170,7 @@ public:
     void finish();
 
     uint8_t readByte() { return bytes.get(); }
+    const uint8_t* readRun(size_t count) { return bytes.getRun(count); }
     uint16_t readWord()
     {
         uint16_t high = readByte();

@@ -28,6 +28,19 @@ public:
         hex(b);
         sum_ += b;
     }
+    // The data bytes, with the text and the sum kept in locals for the loop
+    // (stores through a char pointer would make the compiler reload them).
+    void bytes(const uint8_t* data, int count)
+    {
+        char* out = text_ + length_;
+        unsigned sum = sum_;
+        for (int i = 0; i < count; ++i) {
+            formatHexByte(out + 2 * i, data[i]);
+            sum += data[i];
+        }
+        length_ += 2 * static_cast<size_t>(count);
+        sum_ = sum;
+    }
     void checksum(uint8_t value)
     {
         hex(value);
@@ -47,7 +60,8 @@ private:
     // "S0", count, address, the longest header text, checksum and CR LF at
     // the most; a data record is shorter.
     static constexpr size_t LONGEST_DATA = std::max<size_t>(MAX_HEADER_TEXT, OBJECT_RECORD_BYTES);
-    char text_[2 + 2 * (1 + 2 + LONGEST_DATA + 1) + 2] = {};
+    // Written before it is read: not cleared for each record.
+    char text_[2 + 2 * (1 + 2 + LONGEST_DATA + 1) + 2];
     size_t length_ = 0;
     unsigned sum_ = 0;
 };
@@ -62,7 +76,7 @@ RecordText buildRecord(uint16_t format, std::string_view type, uint16_t address,
         record.byte(static_cast<uint8_t>(count + 3));
         record.byte(high);
         record.byte(low);
-        for (int i = 0; i < count; ++i) record.byte(data[i]);
+        record.bytes(data, count);
         record.checksum(static_cast<uint8_t>(~record.sum()));
     } else {
         record.raw(":");
@@ -70,7 +84,7 @@ RecordText buildRecord(uint16_t format, std::string_view type, uint16_t address,
         record.byte(high);
         record.byte(low);
         record.byte(type == "S9" ? 1 : 0);
-        for (int i = 0; i < count; ++i) record.byte(data[i]);
+        record.bytes(data, count);
         record.checksum(static_cast<uint8_t>(-record.sum()));
     }
     return record;

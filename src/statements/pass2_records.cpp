@@ -63,6 +63,11 @@ bool dispatchRecord(AsmState& state)
 
 void handleBytesRecord(AsmState& state, int count)
 {
+    // Straight from the stream's block where it holds them all.
+    if (const uint8_t* run = state.records.readRun(static_cast<size_t>(count))) {
+        for (int i = 0; i < count; ++i) emitObjectByte(state, run[i]);
+        return;
+    }
     for (int i = 0; i < count; ++i) emitObjectByte(state, state.records.readByte());
 }
 
