@@ -16,7 +16,7 @@ build="$root/build-fuzz"
 jobs=$(nproc 2>/dev/null || echo 2)
 
 if ! command -v clang++ > /dev/null || ! command -v clang > /dev/null; then
-  echo "fuzz.sh: clang not found (packages clang, libclang-rt-14-dev): fuzzing skipped"
+  echo "fuzz.sh: clang not found (bash tools/install-deps.sh --tests installs it): fuzzing skipped"
   exit 0
 fi
 

@@ -3,8 +3,9 @@
 # Builds the project and runs every test: the unit tests, end-to-end cases
 # and robustness cases in a normal build, the same suite again under
 # AddressSanitizer and UndefinedBehaviorSanitizer, the checks of the example
-# object files, the manual pages and the Debian package (installed and tried
-# when run as root), the benchmark once at a small size, both fuzzers for 60
+# object files, the manual pages and the Debian package (checked by lintian,
+# installed and tried when run as root), the README's set-up commands (the
+# first in a fresh clone), the benchmark once at a small size, both fuzzers for 60
 # seconds each (when clang is installed) and a real full disk (when run as
 # root).
 set -euo pipefail
@@ -14,19 +15,22 @@ jobs=$(nproc 2>/dev/null || echo 2)
 echo "== release build and tests"
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release > /dev/null
 cmake --build build -j "$jobs"
-ctest --test-dir build --output-on-failure -j "$jobs"
+ctest --test-dir build --output-on-failure --no-tests=error -j "$jobs"
 
 echo "== sanitizer build and tests"
 cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DASM_SANITIZE=ON > /dev/null
 cmake --build build-sanitize -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  ctest --test-dir build-sanitize --output-on-failure -j "$jobs"
+  ctest --test-dir build-sanitize --output-on-failure --no-tests=error -j "$jobs"
 
 echo "== example object files in a standard tool"
 bash tests/check_examples.sh build
 
 echo "== manual pages, Debian package, installation"
 bash tests/check_package.sh build
+
+echo "== the README's set-up commands"
+bash tests/check_setup.sh
 
 echo "== benchmark, once at a small size"
 python3 bench/run.py --build build --sizes 2000 --repeats 1
@@ -35,7 +39,7 @@ echo "== fuzzing, 60 seconds per program"
 if command -v clang++ > /dev/null; then
   bash tests/fuzz.sh 60
 else
-  echo "clang not found (packages clang, libclang-rt-14-dev): fuzzing skipped"
+  echo "clang not found (bash tools/install-deps.sh --tests installs it): fuzzing skipped"
 fi
 
 echo "== a real full disk"

@@ -5,9 +5,12 @@
 #include <new>
 #include <string>
 
-#include "driver/asm_state.h"
+#include "core/diagnostic_report.h"
 #include "output/symbol_listing.h"
-#include "scan/scanner.h"
+#include "statements/asm_state.h"
+#include "statements/pass2_records.h"
+#include "statements/segments.h"
+#include "statements/statements.h"
 
 #ifndef ASM_VERSION
 #define ASM_VERSION "1.0.0"
@@ -137,27 +140,12 @@ bool checkOutputNames(Platform& platform, const TargetSpec& target, const AsmOpt
 
 void printSummary(AsmState& state)
 {
-    std::string lines = std::to_string(state.lineNumbers.linesRead);
+    std::string lines = std::to_string(state.listingLines.numbers.linesRead);
     if (lines.size() < 6) lines.insert(0, 6 - lines.size(), '0');
     std::string count = std::to_string(state.diagnosticCount);
     if (count.size() < 6) count.insert(0, 6 - count.size(), ' ');
     state.platform.consoleWrite(lines + " lines assembled\n");
     state.platform.consoleWrite(count + " Errors detected\n");
-}
-
-// A diagnostic raised after the last line's end (a full disk at the final
-// flush of the streams) has no line left to be listed with: it is shown on
-// the console and counted.
-void reportLateDiagnostics(AsmState& state)
-{
-    LineErrors& errors = state.lineErrors;
-    for (int i = 0; i < errors.count; ++i) {
-        DiagnosticEntry entry = errors.entries[static_cast<size_t>(i)];
-        state.platform.consoleWrite(" ***** " + std::string(messageText(entry.code)) + " at the end of the source\n");
-        ++state.diagnosticCount;
-        if (isErrorSeverity(entry.code)) state.errorsReported = true;
-    }
-    errors.count = 0;
 }
 
 void runPass1(AsmState& state)
@@ -174,37 +162,46 @@ void runPass1(AsmState& state)
     // Where pass 1 stopped: the end of the last statement's lines.
     state.editorLines.append(state.editorLine);
     state.exprFile.exprStart = state.exprFile.exprCount;
-    finishInterFile(state);
-    finishExprFile(state);
+    state.records.finish();
+    finishExprFile(state.exprFile, state);
+}
+
+// The listing closed first, then the object's last record, the scratch
+// files released, and the end records.
+void finishOutputs(AsmState& state)
+{
+    closeListing(state.listing);
+    flushObjectRecord(state.object);
+    state.records.bytes.release();
+    if (state.exprFile.file) state.exprFile.file->close();
+    state.exprFile.file.reset();
+    finishObjectOutput(state.object, state.startAddress);
 }
 
 void runPass2(AsmState& state, int lateDiagnostics)
 {
-    resetLineNumbers(state.lineNumbers);
+    state.listingLines.resetForPass2();
     state.editorLines.rewind();
     state.listing.pageLine = 1;
     state.diagnosticCount = lateDiagnostics;
-    resetPassTwoState(state.pass2);
+    state.pass2.resetForPass2();
     resetSegmentsForPass2(state);
-    openObjectOutput(state);
-    if (state.options.listingWanted)
-        openListing(state);
-    else
-        state.listing.begin(state.platform, nullptr, false, effectivePageLength(state.options), "");
+    openObjectOutput(state.object, state, state.segments.table, state.segments.segmentsDefined, state.symbols);
+    openListing(state.listing, state, state.titleText);
     state.reader.file->rewind();
     state.reader.startReading();
-    printPageHeader(state);
+    state.listing.printPageHeader();
     while (dispatchRecord(state)) {
     }
-    endListingLine(state);
+    state.listing.endLine();
     // Only a diagnostic of the set-up of pass 2 can still wait here (the
     // listing file of an empty source could not be created).
-    if (state.lineErrors.count > 0) listLineDiagnostics(state);
+    if (state.lineErrors.count > 0) state.listingLines.listDiagnostics();
     // The pages are only walked when something receives them.
     bool listed = state.options.listingWanted && state.options.listingOn;
     bool filed = state.options.symbolFile && state.listing.symbolFile.isOpen();
-    if (state.options.symbolListing && (listed || filed)) listSymbolTable(state);
-    finishObjectOutput(state);
+    if (state.options.symbolListing && (listed || filed)) listSymbolTable(state.symbols, state.listing, state.options);
+    finishOutputs(state);
 }
 
 }  // namespace

@@ -3,9 +3,9 @@
 // passes and summary.
 #pragma once
 
-#include "driver/options.h"
-#include "driver/target.h"
+#include "core/options.h"
 #include "platform/platform.h"
+#include "statements/target.h"
 
 namespace xasm {
 

@@ -2,9 +2,14 @@
 #include "output/listing_lines.h"
 
 #include <cstring>
+#include <string_view>
 
-#include "driver/asm_state.h"
+#include "core/diagnostic_report.h"
+#include "core/run_state.h"
+#include "output/code_position.h"
 #include "output/hex_digits.h"
+#include "output/listing_writer.h"
+#include "scan/reader.h"
 
 namespace xasm {
 
@@ -12,56 +17,6 @@ namespace {
 
 constexpr std::string_view ERROR_BANNER = "  ******  Error  ****** ";
 constexpr std::string_view WARNING_BANNER = "  *****  Warning  ***** ";
-
-
-// Formats the address field (positions 8-11 and a blank) at `out`.
-void formatAddressField(AsmState& state, uint8_t* out)
-{
-    PassTwoState& pass2 = state.pass2;
-    uint16_t shown = pass2.lineAddress;
-    if (pass2.showValuePending) {
-        shown = pass2.shownValue;
-        pass2.showValuePending = false;
-    }
-    for (int i = 0; i < 4; ++i) out[i] = static_cast<uint8_t>(HEX_DIGITS[(shown >> (12 - 4 * i)) & 15]);
-    out[4] = ' ';
-}
-
-// Formats the code bytes (positions 13-28) at `out` and empties them.
-void formatCodeBytes(AsmState& state, uint8_t* out)
-{
-    LineBytes& line = state.pass2.lineBytes;
-    for (int slot = 0; slot < LINE_BYTE_SLOTS; ++slot) {
-        uint8_t* field = out + 2 * slot;
-        if (slot < line.count) {
-            uint8_t b = line.bytes[static_cast<size_t>(slot)];
-            formatHexByte(field, b);
-        } else {
-            field[0] = field[1] = ' ';
-        }
-    }
-    line.count = 0;
-}
-
-void listLineNumber(AsmState& state)
-{
-    uint8_t text[7];
-    std::memcpy(text, state.lineNumbers.lineNumberText.data(), 6);
-    text[6] = ' ';
-    state.listing.put(text, sizeof text);
-}
-
-// Positions 1-28: line number, address field and code bytes.
-void listLinePrefix(AsmState& state)
-{
-    uint8_t prefix[28];
-    std::memcpy(prefix, state.lineNumbers.lineNumberText.data(), 6);
-    prefix[6] = ' ';
-    formatAddressField(state, prefix + 7);
-    formatCodeBytes(state, prefix + 12);
-    state.listing.put(prefix, sizeof prefix);
-    state.pass2.lineAddress = state.pass2.passTwoLocation;
-}
 
 bool isLineEnd(uint8_t c) { return c == CR || c == LF || c == FF; }
 
@@ -76,26 +31,76 @@ constexpr std::array<bool, 256> makeLineText()
 }
 constexpr std::array<bool, 256> LINE_TEXT = makeLineText();
 
+}  // namespace
+
+// Formats the address field at `out`.
+void ListingLines::formatAddressField(uint8_t* out)
+{
+    uint16_t shown = pass2_.lineAddress;
+    if (pass2_.showValuePending) {
+        shown = pass2_.shownValue;
+        pass2_.showValuePending = false;
+    }
+    for (int i = 0; i < 4; ++i) out[i] = static_cast<uint8_t>(HEX_DIGITS[(shown >> (12 - 4 * i)) & 15]);
+    out[4] = ' ';
+}
+
+// Formats the code bytes at `out` and empties them.
+void ListingLines::formatCodeBytes(uint8_t* out)
+{
+    LineBytes& line = pass2_.lineBytes;
+    for (int slot = 0; slot < LINE_BYTE_SLOTS; ++slot) {
+        uint8_t* field = out + 2 * slot;
+        if (slot < line.count) {
+            uint8_t b = line.bytes[static_cast<size_t>(slot)];
+            formatHexByte(field, b);
+        } else {
+            field[0] = field[1] = ' ';
+        }
+    }
+    line.count = 0;
+}
+
+void ListingLines::listLineNumber()
+{
+    uint8_t text[LINE_NUMBER_WIDTH];
+    std::memcpy(text, numbers.lineNumberText.data(), 6);
+    text[6] = ' ';
+    listing_.put(text, sizeof text);
+}
+
+// Line number, address field and code bytes.
+void ListingLines::listLinePrefix()
+{
+    uint8_t prefix[LINE_PREFIX_WIDTH];
+    std::memcpy(prefix, numbers.lineNumberText.data(), 6);
+    prefix[6] = ' ';
+    formatAddressField(prefix + LINE_NUMBER_WIDTH);
+    formatCodeBytes(prefix + LINE_NUMBER_WIDTH + ADDRESS_FIELD_WIDTH);
+    listing_.put(prefix, sizeof prefix);
+    pass2_.lineAddress = pass2_.passTwoLocation;
+}
+
 // Reads one source line with its own line end, listing it when `list` is
 // set. The line end is taken exactly as the scanner takes it in pass 1 (CR,
 // LF or FF, then an LF, then an FF), so that both passes see the same lines:
 // a run of bare line feeds, which the scanner pairs two by two, never puts
 // the listing out of step with the source. Other control characters after
 // the line end are copied with it.
-void copySourceLine(AsmState& state, bool list)
+void ListingLines::copySourceLine(bool list)
 {
-    SourceReader& reader = state.reader;
+    SourceReader& reader = reader_;
     auto take = [&]() {
-        if (list && reader.curChar != END_OF_DATA) state.listing.put(reader.curChar);
+        if (list && reader.curChar != END_OF_DATA) listing_.put(reader.curChar);
         reader.readChar();
-        if (list && reader.curChar == FF) state.listing.pageLine = 1;
+        if (list && reader.curChar == FF) listing_.pageLine = 1;
     };
     bool consumed = false;
     reader.consumeWhile<RunKind::Text>(LINE_TEXT, [&](const uint8_t* bytes, size_t count) {
         consumed = true;
-        if (list) state.listing.put(bytes, count);
+        if (list) listing_.put(bytes, count);
     });
-    if (list && consumed && reader.curChar == FF) state.listing.pageLine = 1;
+    if (list && consumed && reader.curChar == FF) listing_.pageLine = 1;
     if (isLineEnd(reader.curChar)) {
         take();
         if (reader.curChar == LF) take();
@@ -110,45 +115,42 @@ void copySourceLine(AsmState& state, bool list)
 // in pass 1 than the one line copied: the rest of them follow it, so that
 // the next statement starts where pass 1 found it and the listing stays in
 // step with the source.
-void copyRestOfStatement(AsmState& state, bool list)
+void ListingLines::copyRestOfStatement(bool list)
 {
-    uint32_t nextStatement = state.editorLines.peek();
-    while (nextStatement != 0 && state.reader.editorLine() < nextStatement && state.reader.curChar != END_OF_DATA) {
-        copySourceLine(state, list);
-        if (list) countListingLine(state);
+    uint32_t nextStatement = run_.editorLines.peek();
+    while (nextStatement != 0 && reader_.editorLine() < nextStatement && reader_.curChar != END_OF_DATA) {
+        copySourceLine(list);
+        if (list) listing_.countLine();
     }
 }
 
-void listSourceLine(AsmState& state)
+void ListingLines::listSourceLine()
 {
-    advanceLineNumber(state);
-    state.listing.put(' ');
-    copySourceLine(state, true);
-    state.pass2.lineAddress = state.pass2.passTwoLocation;
-    countListingLine(state);
-    copyRestOfStatement(state, true);
-    listLineDiagnostics(state);
+    advanceLineNumber();
+    listing_.put(' ');
+    copySourceLine(true);
+    pass2_.lineAddress = pass2_.passTwoLocation;
+    listing_.countLine();
+    copyRestOfStatement(true);
+    listDiagnostics();
 }
 
-void dropLineBytes(AsmState& state)
+void ListingLines::dropLineBytes()
 {
-    state.pass2.lineAddress = state.pass2.passTwoLocation;
-    state.pass2.lineBytes.count = 0;
-    state.pass2.showValuePending = false;
+    pass2_.lineAddress = pass2_.passTwoLocation;
+    pass2_.lineBytes.count = 0;
+    pass2_.showValuePending = false;
 }
 
-}  // namespace
-
-void resetLineNumbers(LineNumbers& numbers)
+void ListingLines::resetForPass2()
 {
     numbers.lineNumberText = {'0', '0', '0', '0', '0', '1'};
     numbers.currentLineNumber = numbers.lineNumberText;
     numbers.linesRead = 0;
 }
 
-void advanceLineNumber(AsmState& state)
+void ListingLines::advanceLineNumber()
 {
-    LineNumbers& numbers = state.lineNumbers;
     numbers.currentLineNumber = numbers.lineNumberText;
     ++numbers.linesRead;
     for (size_t i = numbers.lineNumberText.size(); i-- > 0;) {
@@ -161,57 +163,71 @@ void advanceLineNumber(AsmState& state)
     }
 }
 
-void handleLineListed(AsmState& state)
+void ListingLines::lineListed()
 {
-    state.editorLine = state.editorLines.next();
-    listLinePrefix(state);
-    listSourceLine(state);
+    run_.editorLine = run_.editorLines.next();
+    listLinePrefix();
+    listSourceLine();
 }
 
-void handleLineUnlisted(AsmState& state)
+void ListingLines::lineUnlisted()
 {
-    state.editorLine = state.editorLines.next();
-    if (state.lineErrors.count == 0) {
-        advanceLineNumber(state);
-        copySourceLine(state, false);
-        copyRestOfStatement(state, false);
-        dropLineBytes(state);
+    run_.editorLine = run_.editorLines.next();
+    if (run_.lineErrors.count == 0) {
+        advanceLineNumber();
+        copySourceLine(false);
+        copyRestOfStatement(false);
+        dropLineBytes();
         return;
     }
-    listLineNumber(state);
-    state.pass2.lineBytes.count = 0;
-    state.pass2.showValuePending = false;
-    state.listing.putBlanks(21);
-    listSourceLine(state);
-    state.pass2.lineAddress = state.pass2.passTwoLocation;
+    // A line with diagnostics is listed, without its address and code.
+    listLineNumber();
+    pass2_.lineBytes.count = 0;
+    pass2_.showValuePending = false;
+    listing_.putBlanks(ADDRESS_FIELD_WIDTH + CODE_FIELD_WIDTH);
+    listSourceLine();
+    pass2_.lineAddress = pass2_.passTwoLocation;
 }
 
-void handleContinuation(AsmState& state, bool listed)
+void ListingLines::continuation(bool listed)
 {
-    if (!listed && state.lineErrors.count == 0) {
-        dropLineBytes(state);
+    if (!listed && run_.lineErrors.count == 0) {
+        dropLineBytes();
         return;
     }
-    uint8_t prefix[28];
-    std::memset(prefix, ' ', 7);
-    formatAddressField(state, prefix + 7);
-    formatCodeBytes(state, prefix + 12);
-    state.listing.put(prefix, sizeof prefix);
-    state.pass2.lineAddress = state.pass2.passTwoLocation;
-    endListingLine(state);
-    listLineDiagnostics(state);
+    uint8_t prefix[LINE_PREFIX_WIDTH];
+    std::memset(prefix, ' ', LINE_NUMBER_WIDTH);
+    formatAddressField(prefix + LINE_NUMBER_WIDTH);
+    formatCodeBytes(prefix + LINE_NUMBER_WIDTH + ADDRESS_FIELD_WIDTH);
+    listing_.put(prefix, sizeof prefix);
+    pass2_.lineAddress = pass2_.passTwoLocation;
+    listing_.endLine();
+    listDiagnostics();
 }
 
-void listDiagnosticEntry(AsmState& state, uint8_t code, uint8_t column)
+void ListingLines::listDiagnostics()
+{
+    LineErrors& errors = run_.lineErrors;
+    std::string_view lineNumber(numbers.currentLineNumber.data(), numbers.currentLineNumber.size());
+    for (int i = 0; i < errors.count; ++i) {
+        DiagnosticEntry entry = errors.entries[static_cast<size_t>(i)];
+        listDiagnosticEntry(reportListedDiagnostic(run_, entry, lineNumber), entry.column);
+    }
+    errors.count = 0;
+}
+
+// A caret under the source column (the column counts from the start of the
+// source text), a banner with the severity, the message.
+void ListingLines::listDiagnosticEntry(uint8_t code, uint8_t column)
 {
     if (column != 0) {
-        state.listing.putBlanks(column + 28);
-        state.listing.put('^');
-        endListingLine(state);
+        listing_.putBlanks(column + LINE_PREFIX_WIDTH);
+        listing_.put('^');
+        listing_.endLine();
     }
-    state.listing.put(isErrorSeverity(code) ? ERROR_BANNER : WARNING_BANNER);
-    state.listing.put(messageText(code));
-    endListingLine(state);
+    listing_.put(isErrorSeverity(code) ? ERROR_BANNER : WARNING_BANNER);
+    listing_.put(messageText(code));
+    listing_.endLine();
 }
 
 }  // namespace xasm

@@ -8,7 +8,16 @@
 
 namespace xasm {
 
-struct AsmState;
+struct RunState;
+struct SourceReader;
+struct PassTwoState;
+class ListingWriter;
+
+// Where the fields of a listed line begin: "000001 0100 A601             LOOP: ..."
+inline constexpr int LINE_NUMBER_WIDTH = 7;    // six digits and a blank
+inline constexpr int ADDRESS_FIELD_WIDTH = 5;  // four digits and a blank
+inline constexpr int CODE_FIELD_WIDTH = 2 * 8;
+inline constexpr int LINE_PREFIX_WIDTH = LINE_NUMBER_WIDTH + ADDRESS_FIELD_WIDTH + CODE_FIELD_WIDTH;
 
 struct LineNumbers {
     std::array<char, 6> lineNumberText {'0', '0', '0', '0', '0', '1'};
@@ -16,13 +25,41 @@ struct LineNumbers {
     uint32_t linesRead = 0;
 };
 
-void resetLineNumbers(LineNumbers& numbers);
-void advanceLineNumber(AsmState& state);
+// The line-end records of pass 2. The source is read a second time here, a
+// statement at a time, for the text of each listed line.
+class ListingLines {
+public:
+    ListingLines(ListingWriter& listing, PassTwoState& pass2, SourceReader& reader, RunState& run)
+        : listing_(listing), pass2_(pass2), reader_(reader), run_(run)
+    {
+    }
 
-void handleLineListed(AsmState& state);
-void handleLineUnlisted(AsmState& state);
-void handleContinuation(AsmState& state, bool listed);
-// Writes one diagnostic entry into the listing (caret line, banner, text).
-void listDiagnosticEntry(AsmState& state, uint8_t code, uint8_t column);
+    void resetForPass2();
+    void lineListed();
+    void lineUnlisted();
+    void continuation(bool listed);
+    // Counts, reports and lists the current line's diagnostics, then empties
+    // the list.
+    void listDiagnostics();
+
+    LineNumbers numbers;
+
+private:
+    void advanceLineNumber();
+    void formatAddressField(uint8_t* out);
+    void formatCodeBytes(uint8_t* out);
+    void listLineNumber();
+    void listLinePrefix();
+    void copySourceLine(bool list);
+    void copyRestOfStatement(bool list);
+    void listSourceLine();
+    void dropLineBytes();
+    void listDiagnosticEntry(uint8_t code, uint8_t column);
+
+    ListingWriter& listing_;
+    PassTwoState& pass2_;
+    SourceReader& reader_;
+    RunState& run_;
+};
 
 }  // namespace xasm

@@ -1,17 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "output/listing_writer.h"
 
-#include "driver/asm_state.h"
+#include "core/run_state.h"
 #include "output/hex_digits.h"
+#include "scan/reader.h"
 
 namespace xasm {
-
-namespace {
-
-
-bool unpaged(const ListingWriter& listing) { return listing.pageLength == 0; }
-
-}  // namespace
 
 void ListingWriter::putHexByte(uint8_t b)
 {
@@ -50,37 +44,37 @@ void ListingWriter::close()
     enabled_ = false;
 }
 
-void countListingLine(AsmState& state)
+void ListingWriter::countLine()
 {
-    ListingWriter& listing = state.listing;
-    if (unpaged(listing)) return;
-    if (listing.pageLine < listing.pageLength - 1)
-        ++listing.pageLine;
+    if (pageLength == 0) return;
+    if (pageLine < pageLength - 1)
+        ++pageLine;
     else
-        newListingPage(state);
+        newPage();
 }
 
-void endListingLine(AsmState& state)
+void ListingWriter::endLine()
 {
-    state.listing.put(CR);
-    state.listing.put(LF);
-    countListingLine(state);
+    put(CR);
+    put(LF);
+    countLine();
 }
 
-void printPageHeader(AsmState& state)
+void ListingWriter::printPageHeader()
 {
-    if (state.titleText.empty()) return;
-    state.listing.put(state.listing.pageHeader);
-    endListingLine(state);
+    // The header is empty exactly when the source gave no title.
+    if (pageHeader.empty()) return;
+    put(pageHeader);
+    endLine();
 }
 
-void newListingPage(AsmState& state)
+void ListingWriter::newPage()
 {
     // An unpaged listing has no page breaks at all.
-    if (unpaged(state.listing)) return;
-    state.listing.put(FF);
-    state.listing.pageLine = 1;
-    printPageHeader(state);
+    if (pageLength == 0) return;
+    put(FF);
+    pageLine = 1;
+    printPageHeader();
 }
 
 std::string buildPageHeader(const std::string& titleText, const std::string& headerText)
@@ -91,36 +85,38 @@ std::string buildPageHeader(const std::string& titleText, const std::string& hea
     return header;
 }
 
-void openListing(AsmState& state)
+void openListing(ListingWriter& listing, RunState& run, const std::string& titleText)
 {
-    AsmOptions& options = state.options;
+    AsmOptions& options = run.options;
+    std::string header = buildPageHeader(titleText, run.names.headerText);
+    if (!options.listingWanted) {
+        listing.begin(run.platform, nullptr, false, effectivePageLength(options), std::move(header));
+        return;
+    }
     if (options.symbolFile) {
-        OpenResult created = state.platform.create(state.names.symbolFileName);
+        OpenResult created = run.platform.create(run.names.symbolFileName);
         if (created.file) {
-            state.listing.symbolFile = TextFile(std::move(created.file));
+            listing.symbolFile = TextFile(std::move(created.file));
         } else {
-            recordDiagnostic(state, DIAG_CANNOT_OPEN_LISTING, 0);
+            recordDiagnostic(run, DIAG_CANNOT_OPEN_LISTING, 0);
             options.symbolFile = false;
         }
     }
     std::unique_ptr<File> file;
-    if (options.listingWanted) {
-        OpenResult created = state.platform.create(state.names.listName);
-        if (created.file) {
-            file = std::move(created.file);
-        } else {
-            recordDiagnostic(state, DIAG_CANNOT_OPEN_LISTING, 0);
-            options.listingWanted = false;
-        }
+    OpenResult created = run.platform.create(run.names.listName);
+    if (created.file) {
+        file = std::move(created.file);
+    } else {
+        recordDiagnostic(run, DIAG_CANNOT_OPEN_LISTING, 0);
+        options.listingWanted = false;
     }
-    state.listing.begin(state.platform, std::move(file), options.listingOn, effectivePageLength(options),
-                        buildPageHeader(state.titleText, state.names.headerText));
+    listing.begin(run.platform, std::move(file), options.listingOn, effectivePageLength(options), std::move(header));
 }
 
-void closeListing(AsmState& state)
+void closeListing(ListingWriter& listing)
 {
-    state.listing.symbolFile.close();
-    state.listing.close();
+    listing.symbolFile.close();
+    listing.close();
 }
 
 }  // namespace xasm

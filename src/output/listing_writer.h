@@ -16,7 +16,7 @@
 
 namespace xasm {
 
-struct AsmState;
+struct RunState;
 
 constexpr size_t LISTING_BLOCK_SIZE = 8192;
 
@@ -53,6 +53,15 @@ public:
     void flush();
     void close();
 
+    // The page model: each line counts on its page, and a full page is
+    // followed by a form feed and the page header.
+    void endLine();
+    // Counts a line whose line end was written already (a copied source line).
+    void countLine();
+    // The page header line, when the source gave a title.
+    void printPageHeader();
+    void newPage();
+
     // Page model: lines per page (0 = unpaged), the current line.
     int pageLength = 66;
     int pageLine = 0;
@@ -67,13 +76,11 @@ private:
     std::unique_ptr<File> file_;
 };
 
-void endListingLine(AsmState& state);
-// Counts a line whose line end was written already (a copied source line).
-void countListingLine(AsmState& state);
-void printPageHeader(AsmState& state);
-void newListingPage(AsmState& state);
-void openListing(AsmState& state);
-void closeListing(AsmState& state);
+// The set-up of pass 2: the symbol file and the listing file when they are
+// wanted (a file that cannot be created is diagnostic 42), and the page model.
+void openListing(ListingWriter& listing, RunState& run, const std::string& titleText);
+// Closes the symbol file and the listing.
+void closeListing(ListingWriter& listing);
 std::string buildPageHeader(const std::string& titleText, const std::string& headerText);
 
 }  // namespace xasm

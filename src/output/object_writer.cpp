@@ -4,13 +4,14 @@
 #include <cstring>
 #include <map>
 
-#include "driver/asm_state.h"
+#include "core/run_state.h"
+#include "output/code_position.h"
 #include "output/hex_digits.h"
+#include "symbols/symbol_table.h"
 
 namespace xasm {
 
 namespace {
-
 
 // Builds one record line and its checksum in a fixed buffer.
 class RecordText {
@@ -71,9 +72,8 @@ RecordText buildRecord(uint16_t format, bool end, uint16_t address, const uint8_
     return record;
 }
 
-TextFile& currentObjectFile(AsmState& state)
+TextFile& currentObjectFile(ObjectWriter& object)
 {
-    ObjectWriter& object = state.object;
     if (!object.separateFiles) return object.single;
     return object.segmentFiles[static_cast<size_t>(object.currentFile)];
 }
@@ -85,7 +85,7 @@ std::string baseNameOf(const std::string& path)
 }
 
 // A segment file must not replace the source or another output of the run.
-void refuseClash(AsmState& state, const std::string& name)
+void refuseClash(RunState& state, const std::string& name)
 {
     const FileNames& names = state.names;
     bool clash = lowerCase(name) == lowerCase(baseNameOf(names.sourceHostPath)) ||
@@ -97,34 +97,34 @@ void refuseClash(AsmState& state, const std::string& name)
 
 // Separate-file mode: one file per distinct segment file name, in slot
 // order, each starting with an empty line.
-void openSegmentFiles(AsmState& state)
+void openSegmentFiles(ObjectWriter& object, RunState& state, std::span<const SymbolRef> segments,
+                      const SymbolTable& symbols)
 {
-    ObjectWriter& object = state.object;
     std::map<std::string, int> byName;
     object.segmentFiles.clear();
-    object.slotFile.assign(SEGMENT_SLOTS, -1);
+    object.slotFile.assign(segments.size(), -1);
     // Every name is checked before the first file is created.
-    for (SymbolRef ref : state.segments.table)
-        if (ref != NO_SYMBOL) refuseClash(state, segmentFileName(state.symbols[ref]));
-    for (int slot = 0; slot < SEGMENT_SLOTS; ++slot) {
-        SymbolRef ref = state.segments.table[static_cast<size_t>(slot)];
+    for (SymbolRef ref : segments)
+        if (ref != NO_SYMBOL) refuseClash(state, segmentFileName(symbols[ref]));
+    for (size_t slot = 0; slot < segments.size(); ++slot) {
+        SymbolRef ref = segments[slot];
         if (ref == NO_SYMBOL) continue;
-        std::string name = segmentFileName(state.symbols[ref]);
+        std::string name = segmentFileName(symbols[ref]);
         auto found = byName.find(name);
         if (found == byName.end()) {
             found = byName.emplace(name, static_cast<int>(object.segmentFiles.size())).first;
             object.segmentFiles.push_back(createTextFile(state.platform, name));
             object.segmentFiles.back().write("\r\n");
         }
-        object.slotFile[static_cast<size_t>(slot)] = found->second;
+        object.slotFile[slot] = found->second;
     }
     object.currentFile = object.slotFile[0];
 }
 
-void writeEndRecord(AsmState& state, TextFile& file)
+void writeEndRecord(ObjectWriter& object, TextFile& file, uint16_t startAddress)
 {
-    flushObjectRecord(state);
-    file.write(buildRecord(state.options.objectFormat, true, state.startAddress, nullptr, 0).text());
+    flushObjectRecord(object);
+    file.write(buildRecord(object.format, true, startAddress, nullptr, 0).text());
 }
 
 }  // namespace
@@ -151,67 +151,58 @@ std::string segmentFileName(const SymbolRecord& segment)
     return name;
 }
 
-void openObjectOutput(AsmState& state)
+void openObjectOutput(ObjectWriter& object, RunState& run, std::span<const SymbolRef> segments, bool segmentsDefined,
+                      const SymbolTable& symbols)
 {
-    ObjectWriter& object = state.object;
+    object.format = run.options.objectFormat;
     object.record = {};
-    object.separateFiles = !state.options.singleObjectFile && state.segments.segmentsDefined;
+    object.separateFiles = !run.options.singleObjectFile && segmentsDefined;
     if (object.separateFiles)
-        openSegmentFiles(state);
+        openSegmentFiles(object, run, segments, symbols);
     else
-        object.single = createTextFile(state.platform, state.names.objectName);
+        object.single = createTextFile(run.platform, run.names.objectName);
 }
 
-void addObjectByte(AsmState& state, uint8_t byte)
+void addObjectByte(ObjectWriter& object, uint16_t address, uint8_t byte)
 {
-    ObjectRecordBuffer& record = state.object.record;
-    if (record.count >= OBJECT_RECORD_BYTES) flushObjectRecord(state);
-    if (record.count == 0)
-        record.address = static_cast<uint16_t>(state.pass2.passTwoLocation + state.pass2.currentOrigin);
+    ObjectRecordBuffer& record = object.record;
+    if (record.count >= OBJECT_RECORD_BYTES) flushObjectRecord(object);
+    if (record.count == 0) record.address = address;
     record.data[static_cast<size_t>(record.count++)] = byte;
 }
 
-void emitObjectByte(AsmState& state, uint8_t byte)
+void emitObjectByte(ObjectWriter& object, PassTwoState& pass2, uint8_t byte)
 {
-    LineBytes& line = state.pass2.lineBytes;
+    LineBytes& line = pass2.lineBytes;
     if (line.count < LINE_BYTE_SLOTS) line.bytes[static_cast<size_t>(line.count++)] = byte;
-    addObjectByte(state, byte);
-    ++state.pass2.passTwoLocation;
+    addObjectByte(object, static_cast<uint16_t>(pass2.passTwoLocation + pass2.currentOrigin), byte);
+    ++pass2.passTwoLocation;
 }
 
-void flushObjectRecord(AsmState& state)
+void flushObjectRecord(ObjectWriter& object)
 {
-    ObjectRecordBuffer& record = state.object.record;
+    ObjectRecordBuffer& record = object.record;
     if (record.count == 0) return;
-    currentObjectFile(state).write(
-        buildRecord(state.options.objectFormat, false, record.address, record.data.data(), record.count).text());
+    currentObjectFile(object).write(
+        buildRecord(object.format, false, record.address, record.data.data(), record.count).text());
     record.count = 0;
 }
 
-void switchSegmentFile(AsmState& state)
+void switchSegmentFile(ObjectWriter& object, uint16_t slot)
 {
-    flushObjectRecord(state);
-    ObjectWriter& object = state.object;
-    if (object.separateFiles) object.currentFile = object.slotFile[state.segments.currentSegment];
+    flushObjectRecord(object);
+    if (object.separateFiles) object.currentFile = object.slotFile[slot];
 }
 
-void finishObjectOutput(AsmState& state)
+void finishObjectOutput(ObjectWriter& object, uint16_t startAddress)
 {
-    closeListing(state);
-    flushObjectRecord(state);
-    state.interFile.release();
-    if (state.exprFile.file) state.exprFile.file->close();
-    state.exprFile.file.reset();
-    ObjectWriter& object = state.object;
     if (!object.separateFiles) {
-        writeEndRecord(state, object.single);
+        writeEndRecord(object, object.single, startAddress);
         object.single.close();
         return;
     }
-    for (int slot = 0; slot < SEGMENT_SLOTS; ++slot) {
-        int file = object.slotFile[static_cast<size_t>(slot)];
-        if (file >= 0) writeEndRecord(state, object.segmentFiles[static_cast<size_t>(file)]);
-    }
+    for (int file : object.slotFile)
+        if (file >= 0) writeEndRecord(object, object.segmentFiles[static_cast<size_t>(file)], startAddress);
     for (TextFile& file : object.segmentFiles) file.close();
 }
 

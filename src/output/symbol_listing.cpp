@@ -4,8 +4,10 @@
 #include <algorithm>
 #include <vector>
 
-#include "driver/asm_state.h"
+#include "core/options.h"
 #include "output/hex_digits.h"
+#include "output/listing_writer.h"
+#include "symbols/symbol_table.h"
 
 namespace xasm {
 
@@ -13,20 +15,19 @@ namespace {
 
 constexpr int ENTRY_WIDTH = 16;  // columns of the page: width div 16
 
-void writeSymbolFileLine(AsmState& state, const SymbolRecord& symbol)
+void writeSymbolFileLine(ListingWriter& listing, const AsmOptions& options, const SymbolRecord& symbol)
 {
-    TextFile& file = state.listing.symbolFile;
-    if (!state.options.symbolFile || !file.isOpen()) return;
+    TextFile& file = listing.symbolFile;
+    if (!options.symbolFile || !file.isOpen()) return;
     std::string line = hexWord(symbol.value);
     line.append(symbol.name.data(), NAME_LENGTH);
     line += "\r\n";
     file.write(line);
 }
 
-void listSymbolEntry(AsmState& state, const SymbolRecord& symbol)
+void listSymbolEntry(ListingWriter& listing, const AsmOptions& options, const SymbolRecord& symbol)
 {
-    if (symbol.inSymbolFile) writeSymbolFileLine(state, symbol);
-    ListingWriter& listing = state.listing;
+    if (symbol.inSymbolFile) writeSymbolFileLine(listing, options, symbol);
     for (char c : symbol.name) listing.put(static_cast<uint8_t>(c));
     listing.put('=');
     listing.putHexByte(static_cast<uint8_t>(symbol.value >> 8));
@@ -36,12 +37,14 @@ void listSymbolEntry(AsmState& state, const SymbolRecord& symbol)
 
 // Prints the gathered entries column by column: entry k of column c is
 // entry (c - 1) * rows + k of the page.
-void printPage(AsmState& state, const std::vector<SymbolRef>& page, size_t rows)
+void printPage(const SymbolTable& symbols, ListingWriter& listing, const AsmOptions& options,
+               const std::vector<SymbolRef>& page, size_t rows)
 {
     rows = std::min(rows, page.size());
     for (size_t row = 0; row < rows; ++row) {
-        for (size_t index = row; index < page.size(); index += rows) listSymbolEntry(state, state.symbols[page[index]]);
-        endListingLine(state);
+        for (size_t index = row; index < page.size(); index += rows)
+            listSymbolEntry(listing, options, symbols[page[index]]);
+        listing.endLine();
     }
 }
 
@@ -55,10 +58,10 @@ std::string hexWord(uint16_t value)
     return text;
 }
 
-void nextSymbol(AsmState& state, SymbolCursor& cursor)
+void nextSymbol(const SymbolTable& symbols, SymbolCursor& cursor)
 {
     if (cursor.current != NO_SYMBOL) {
-        SymbolRef next = state.symbols[cursor.current].next;
+        SymbolRef next = symbols[cursor.current].next;
         if (next != NO_SYMBOL) {
             cursor.current = next;
             return;
@@ -67,7 +70,7 @@ void nextSymbol(AsmState& state, SymbolCursor& cursor)
     int bucket = cursor.started ? cursor.c1 * BUCKET_CLASSES + cursor.c2 + 1 : 0;
     cursor.started = true;
     for (; bucket < BUCKET_CLASSES * BUCKET_CLASSES; ++bucket) {
-        SymbolRef head = state.symbols.head(bucket / BUCKET_CLASSES, bucket % BUCKET_CLASSES);
+        SymbolRef head = symbols.head(bucket / BUCKET_CLASSES, bucket % BUCKET_CLASSES);
         if (head != NO_SYMBOL) {
             cursor.c1 = bucket / BUCKET_CLASSES;
             cursor.c2 = bucket % BUCKET_CLASSES;
@@ -80,31 +83,31 @@ void nextSymbol(AsmState& state, SymbolCursor& cursor)
     cursor.current = NO_SYMBOL;
 }
 
-void listSymbolTable(AsmState& state)
+void listSymbolTable(const SymbolTable& symbols, ListingWriter& listing, const AsmOptions& options)
 {
-    size_t columns = static_cast<size_t>(effectivePageWidth(state.options) / ENTRY_WIDTH);
-    int pageLength = state.listing.pageLength;
+    size_t columns = static_cast<size_t>(effectivePageWidth(options) / ENTRY_WIDTH);
+    int pageLength = listing.pageLength;
     bool unpaged = pageLength == 0;
     size_t rows = unpaged ? 0 : static_cast<size_t>(pageLength - 1);
-    size_t pageSize = unpaged ? state.symbols.size() + 1 : columns * rows + 1;
+    size_t pageSize = unpaged ? symbols.size() + 1 : columns * rows + 1;
 
     SymbolCursor cursor;
     std::vector<SymbolRef> page;
-    page.reserve(std::min(pageSize, state.symbols.size() + 1));
+    page.reserve(std::min(pageSize, symbols.size() + 1));
     bool exhausted = false;
     while (!exhausted) {
         page.clear();
         while (page.size() < pageSize) {
-            nextSymbol(state, cursor);
+            nextSymbol(symbols, cursor);
             if (cursor.current == NO_SYMBOL) {
                 exhausted = true;
                 break;
             }
-            if (state.symbols[cursor.current].kind == TK_SYMBOL) page.push_back(cursor.current);
+            if (symbols[cursor.current].kind == TK_SYMBOL) page.push_back(cursor.current);
         }
-        newListingPage(state);
+        listing.newPage();
         if (unpaged) rows = columns == 0 ? page.size() : (page.size() + columns - 1) / columns;
-        printPage(state, page, rows);
+        printPage(symbols, listing, options, page, rows);
     }
 }
 

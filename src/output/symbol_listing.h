@@ -8,7 +8,9 @@
 
 namespace xasm {
 
-struct AsmState;
+struct AsmOptions;
+class ListingWriter;
+class SymbolTable;
 
 struct SymbolCursor {
     int c1 = 0;
@@ -17,8 +19,10 @@ struct SymbolCursor {
     bool started = false;
 };
 
-void nextSymbol(AsmState& state, SymbolCursor& cursor);
-void listSymbolTable(AsmState& state);
+// Moves the cursor to the next record in name order (NO_SYMBOL after the last).
+void nextSymbol(const SymbolTable& symbols, SymbolCursor& cursor);
+// The symbol pages of the listing, and the symbol file beside them.
+void listSymbolTable(const SymbolTable& symbols, ListingWriter& listing, const AsmOptions& options);
 // Four hex digits and a blank.
 std::string hexWord(uint16_t value);
 

@@ -12,8 +12,6 @@
 
 namespace xasm {
 
-struct AsmState;
-
 constexpr size_t SOURCE_BLOCK_SIZE = 8192;
 constexpr uint8_t END_OF_DATA = 26;
 // The control characters that matter in a source.
@@ -115,8 +113,5 @@ struct SourceReader {
 private:
     void refill();
 };
-
-// The pass-1 set-up of every part of the run, ending with the first character.
-void initPass1(AsmState& state);
 
 }  // namespace xasm

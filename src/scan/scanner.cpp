@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "scan/scanner.h"
 
-#include "driver/asm_state.h"
+#include "core/run_state.h"
+#include "scan/reader.h"
+#include "scan/token.h"
+#include "symbols/symbol_table.h"
 
 namespace xasm {
 
@@ -41,9 +44,13 @@ unsigned digitValue(uint8_t c)
 
 bool isHexDigit(uint8_t c) { return digitValue(c) < 16; }
 
-class Scanner {
+// One scan of one token.
+class TokenScan {
 public:
-    explicit Scanner(AsmState& state) : state_(state), reader_(state.reader), token_(state.token) {}
+    TokenScan(SourceReader& reader, Token& token, SymbolTable& symbols, RunState& run)
+        : state_(run), reader_(reader), token_(token), symbols_(symbols)
+    {
+    }
 
     void scan()
     {
@@ -185,8 +192,8 @@ private:
             token_.code = TK_LABEL;
             return;
         }
-        SymbolRef ref = state_.symbols.lookup(token_.name, true);
-        const SymbolRecord& record = state_.symbols[ref];
+        SymbolRef ref = symbols_.lookup(token_.name, true);
+        const SymbolRecord& record = symbols_[ref];
         token_.code = record.kind;
         token_.symClass = record.symClass;
         token_.sym = ref;
@@ -353,28 +360,29 @@ private:
         reader_.sourceColumn = remembered > 2 ? static_cast<uint8_t>(remembered - 2) : remembered;
     }
 
-    AsmState& state_;
+    RunState& state_;
     SourceReader& reader_;
     Token& token_;
+    SymbolTable& symbols_;
 };
 
 }  // namespace
 
-void scanToken(AsmState& state) { Scanner(state).scan(); }
+void Scanner::scanToken() { TokenScan(reader_, token_, symbols_, run_).scan(); }
 
-void nextToken(AsmState& state)
+void Scanner::nextToken()
 {
     // A run of blanks would only make a TK_BLANK token that is dropped at
     // once, so it is passed over before the scan.
     do {
-        state.reader.consumeWhile<RunKind::Blanks>(BLANKS, [](const uint8_t*, size_t) {});
-        scanToken(state);
-    } while (state.token.code == TK_BLANK);
+        reader_.consumeWhile<RunKind::Blanks>(BLANKS, [](const uint8_t*, size_t) {});
+        scanToken();
+    } while (token_.code == TK_BLANK);
 }
 
-void skipToLineEnd(AsmState& state)
+void Scanner::skipToLineEnd()
 {
-    while (state.token.code != TK_EOL && state.token.code != TK_EOF) scanToken(state);
+    while (token_.code != TK_EOL && token_.code != TK_EOF) scanToken();
 }
 
 }  // namespace xasm

@@ -1,42 +1,21 @@
 // SPDX-License-Identifier: MIT
 #include "statements/directives.h"
 
-#include "driver/asm_state.h"
-#include "scan/scanner.h"
-#include "symbols/expr_parser.h"
+#include "statements/asm_state.h"
+#include "statements/labels.h"
+#include "statements/segments.h"
 
 namespace xasm {
 
 namespace {
 
-
-void writeLiteral(AsmState& state, uint8_t byte)
-{
-    writeRecordByte(state, 1);
-    writeRecordByte(state, byte);
-}
-
-void writeLiteralWord(AsmState& state, uint8_t first, uint8_t second)
-{
-    writeRecordByte(state, 2);
-    writeRecordByte(state, first);
-    writeRecordByte(state, second);
-}
-
-bool outsideSignedByte(uint16_t value)
-{
-    int v = static_cast<int16_t>(value);
-    return v > 255 || v < -128;
-}
-
+// An opcode field that is no keyword takes three zero bytes, so that a
+// forgotten instruction leaves room where it belongs.
 void undefinedOpcode(AsmState& state)
 {
     defineLineLabels(state, false);
     state.statement.locationCounter = static_cast<uint16_t>(state.statement.locationCounter + 3);
-    writeRecordByte(state, 3);
-    writeRecordByte(state, 0);
-    writeRecordByte(state, 0);
-    writeRecordByte(state, 0);
+    state.records.writeLiteralBytes({0, 0, 0});
     recordDiagnostic(state, DIAG_UNDEFINED_OPCODE, state.reader.sourceColumn);
     skipToLineEnd(state);
 }
@@ -55,8 +34,7 @@ void assembleOrg(AsmState& state)
     if (origin.resolved) {
         state.statement.locationCounter = origin.value;
         state.statement.labelValue = origin.value;
-        writeRecordByte(state, RT_ORIGIN);
-        writeRecordWord(state, origin.value);
+        state.records.writeWordRecord(RT_ORIGIN, origin.value);
     } else {
         discardLastExpression(state);
         recordDiagnostic(state, DIAG_ORIGIN_NOT_EVALUATED, state.reader.sourceColumn);
@@ -70,8 +48,7 @@ void assemblePage(AsmState& state)
     st.locationCounter = static_cast<uint16_t>(((st.locationCounter >> 8) + 1) % 256 * 256);
     st.labelValue = st.locationCounter;
     defineLineLabels(state, false);
-    writeRecordByte(state, RT_ORIGIN);
-    writeRecordWord(state, st.locationCounter);
+    state.records.writeWordRecord(RT_ORIGIN, st.locationCounter);
     nextToken(state);
 }
 
@@ -88,15 +65,14 @@ void assembleStorage(AsmState& state, RecordType record)
     StatementState& st = state.statement;
     st.locationCounter = static_cast<uint16_t>(st.locationCounter + size.value);
     st.labelValue = st.locationCounter;
-    writeRecordByte(state, record);
-    writeRecordWord(state, st.locationCounter);
+    state.records.writeWordRecord(record, st.locationCounter);
 }
 
 void assembleEject(AsmState& state)
 {
     defineLineLabels(state, false);
-    writeRecordByte(state, RT_EJECT);
-    state.statement.lineEndRecord = RT_LINE_UNLISTED;
+    state.records.writeByte(RT_EJECT);
+    state.statement.lineEnds.unlistLine();
     nextToken(state);
 }
 
@@ -128,7 +104,7 @@ void assembleCommand(AsmState& state)
     }
     state.commandText.push_back(' ');
     reader.sourceColumn = startColumn;
-    applyCommandDirectiveText(state, state.commandText, startColumn);
+    applyCommandDirectiveText(state.options, state.lineErrors, state.commandText, startColumn);
     nextToken(state);
 }
 
@@ -140,11 +116,10 @@ void definePendingByOperand(AsmState& state, const Operand& operand, bool redefi
     if (operand.resolved) {
         st.labelValue = operand.value;
         defineLineLabels(state, redefinable);
-        writeRecordByte(state, RT_SHOW_VALUE);
-        writeRecordWord(state, operand.value);
+        state.records.writeWordRecord(RT_SHOW_VALUE, operand.value);
         return;
     }
-    writeRecordByte(state, RT_SHOW_EXPR);
+    state.records.writeByte(RT_SHOW_EXPR);
     for (int i = 0; i < st.pendingCount; ++i) {
         const PendingLabel& label = st.pendingLabels[static_cast<size_t>(i)];
         SymbolRef ref = state.symbols.lookup(label.name, true);
@@ -227,21 +202,7 @@ void assembleOpdef(AsmState& state)
 // opens a continuation line.
 void breakDataLine(AsmState& state)
 {
-    StatementState& st = state.statement;
-    bool listingOn = state.options.listingOn;
-    bool firstBreak = !st.lineWasSplit;
-    st.lineWasSplit = true;
-    if (!firstBreak) {
-        writeRecordByte(state, listingOn ? RT_CONT_LISTED : RT_CONT_UNLISTED);
-        return;
-    }
-    if (!listingOn || !st.prevLineListed) {
-        st.nextLineEndRecord = RT_LINE_UNLISTED;
-        if (st.lineEndRecord != RT_CONT_LISTED && st.lineEndRecord != RT_CONT_UNLISTED)
-            st.lineEndRecord = RT_LINE_UNLISTED;
-    }
-    writeRecordByte(state, state.lineErrors.count > 0 ? RT_LINE_LISTED : st.lineEndRecord);
-    st.lineEndRecord = listingOn ? RT_CONT_LISTED : RT_CONT_UNLISTED;
+    state.records.writeByte(state.statement.lineEnds.lineBreak(state.options.listingOn, state.lineErrors.count > 0));
 }
 
 void countDataItem(AsmState& state, int capacity)
@@ -264,7 +225,7 @@ void assembleDataBytes(AsmState& state)
             size_t length = state.token.textLength;
             for (size_t i = 0; i < length; ++i) {
                 countDataItem(state, 8);
-                writeLiteral(state, static_cast<uint8_t>(state.token.text[i]));
+                state.records.writeLiteralBytes({static_cast<uint8_t>(state.token.text[i])});
             }
             st.locationCounter = static_cast<uint16_t>(st.locationCounter + length - 1);
             nextToken(state);
@@ -272,10 +233,10 @@ void assembleDataBytes(AsmState& state)
         }
         Operand item = parseOperand(state);
         if (item.resolved) {
-            if (outsideSignedByte(item.value)) recordDiagnostic(state, DIAG_RANGE_BYTE, 0);
-            writeLiteral(state, static_cast<uint8_t>(item.value));
+            if (!inRange(item.value, BYTE_VALUES)) recordDiagnostic(state, DIAG_RANGE_BYTE, 0);
+            state.records.writeLiteralBytes({lowByte(item.value)});
         } else {
-            writeRecordByte(state, RT_EXPR_BYTE);
+            state.records.writeByte(RT_EXPR_BYTE);
         }
     } while (state.token.code == TK_COMMA);
 }
@@ -290,15 +251,15 @@ void assembleDataWords(AsmState& state, bool lowByteFirst)
         nextToken(state);
         Operand item = parseOperand(state);
         if (!item.resolved) {
-            writeRecordByte(state, lowByteFirst ? RT_EXPR_WORD_LH : RT_EXPR_WORD);
+            state.records.writeByte(lowByteFirst ? RT_EXPR_WORD_LH : RT_EXPR_WORD);
             continue;
         }
-        auto high = static_cast<uint8_t>(item.value >> 8);
-        auto low = static_cast<uint8_t>(item.value);
+        uint8_t high = highByte(item.value);
+        uint8_t low = lowByte(item.value);
         if (lowByteFirst)
-            writeLiteralWord(state, low, high);
+            state.records.writeLiteralBytes({low, high});
         else
-            writeLiteralWord(state, high, low);
+            state.records.writeLiteralBytes({high, low});
     } while (state.token.code == TK_COMMA);
 }
 

@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "statements/pass2_records.h"
 
-#include "driver/asm_state.h"
+#include "core/diagnostic_report.h"
+#include "statements/asm_state.h"
+#include "statements/segments.h"
+#include "statements/target.h"
 
 namespace xasm {
 
@@ -11,38 +14,70 @@ namespace {
 void locationChanged(AsmState& state, uint16_t location)
 {
     state.pass2.passTwoLocation = location;
-    flushObjectRecord(state);
+    flushObjectRecord(state.object);
+}
+
+void resolveMachineRecord(AsmState& state, RecordType type)
+{
+    const MachineRecord* record = state.target.machineRecords[type];
+    if (!record) return;  // not a record of this back-end
+    uint8_t opcode = record->payload == RecordPayload::Opcode ? state.records.readByte() : 0;
+    record->complete(state, opcode);
 }
 
 }  // namespace
 
-void resetPassTwoState(PassTwoState& pass2)
+bool dispatchRecord(AsmState& state)
 {
-    pass2.passTwoLocation = 0;
-    pass2.currentOrigin = 0;
-    pass2.lineAddress = 0;
-    pass2.showValuePending = false;
-    pass2.lineBytes.count = 0;
+    RecordType type = state.records.readByte();
+    if (static_cast<int8_t>(type) > RT_END) {
+        resolveMachineRecord(state, type);
+        return true;
+    }
+    if (isLiteralBytesRecord(type)) {
+        handleBytesRecord(state, literalByteCount(type));
+        return true;
+    }
+    switch (type) {
+    case RT_NOP: break;
+    case RT_EXPR_BYTE: handleExprByteRecord(state); break;
+    case RT_EXPR_WORD: handleExprWordRecord(state, false); break;
+    case RT_EXPR_WORD_LH: handleExprWordRecord(state, true); break;
+    case RT_SHOW_EXPR: handleShowExprRecord(state); break;
+    case RT_SHOW_VALUE: handleShowValueRecord(state); break;
+    case RT_ORIGIN: handleOriginRecord(state); break;
+    case RT_DS_SKIP:
+    case RT_RS_SKIP: handleSkipRecord(state); break;
+    case RT_SEGMENT: handleSegmentRecord(state); break;
+    case RT_CONT_LISTED: state.listingLines.continuation(true); break;
+    case RT_LINE_LISTED: state.listingLines.lineListed(); break;
+    case RT_EJECT: handleEjectRecord(state); break;
+    case RT_LINE_UNLISTED: state.listingLines.lineUnlisted(); break;
+    case RT_CONT_UNLISTED: state.listingLines.continuation(false); break;
+    case RT_DIAGNOSTIC: handleDiagnosticRecord(state); break;
+    case RT_END: return false;
+    default: state.platform.consoleWrite("loss of sync between first and second passes\n"); break;
+    }
+    return true;
 }
 
 void handleBytesRecord(AsmState& state, int count)
 {
-    for (int i = 0; i < count; ++i) emitObjectByte(state, readRecordByte(state));
+    for (int i = 0; i < count; ++i) emitObjectByte(state, state.records.readByte());
 }
 
 void handleExprByteRecord(AsmState& state)
 {
     uint16_t value = evaluateNextExpression(state);
-    int v = static_cast<int16_t>(value);
-    if (v > 255 || v < -128) recordDiagnostic(state, DIAG_RANGE_BYTE, 0);
-    emitObjectByte(state, static_cast<uint8_t>(value));
+    if (!inRange(value, BYTE_VALUES)) recordDiagnostic(state, DIAG_RANGE_BYTE, 0);
+    emitObjectByte(state, lowByte(value));
 }
 
 void handleExprWordRecord(AsmState& state, bool lowByteFirst)
 {
     uint16_t value = evaluateNextExpression(state);
-    auto high = static_cast<uint8_t>(value >> 8);
-    auto low = static_cast<uint8_t>(value);
+    uint8_t high = highByte(value);
+    uint8_t low = lowByte(value);
     emitObjectByte(state, lowByteFirst ? low : high);
     emitObjectByte(state, lowByteFirst ? high : low);
 }
@@ -55,19 +90,19 @@ void handleShowExprRecord(AsmState& state)
 
 void handleShowValueRecord(AsmState& state)
 {
-    state.pass2.shownValue = readRecordWord(state);
+    state.pass2.shownValue = state.records.readWord();
     state.pass2.showValuePending = true;
 }
 
 void handleOriginRecord(AsmState& state)
 {
-    uint16_t location = readRecordWord(state);
+    uint16_t location = state.records.readWord();
     state.pass2.lineAddress = location;
     locationChanged(state, location);
 }
 
-void handleSkipRecord(AsmState& state) { locationChanged(state, readRecordWord(state)); }
+void handleSkipRecord(AsmState& state) { locationChanged(state, state.records.readWord()); }
 
-void handleEjectRecord(AsmState& state) { newListingPage(state); }
+void handleEjectRecord(AsmState& state) { state.listing.newPage(); }
 
 }  // namespace xasm

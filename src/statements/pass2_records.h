@@ -1,32 +1,16 @@
 // SPDX-License-Identifier: MIT
-// Pass-2 handlers of the general records that carry code bytes, values and
-// location changes.
+// Pass 2: the dispatch of every record, and the handlers of the general
+// records that carry code bytes, values and location changes.
 #pragma once
 
-#include <array>
 #include <cstdint>
 
 namespace xasm {
 
 struct AsmState;
 
-constexpr int LINE_BYTE_SLOTS = 8;
-
-struct LineBytes {
-    std::array<uint8_t, LINE_BYTE_SLOTS> bytes {};
-    int count = 0;
-};
-
-struct PassTwoState {
-    uint16_t passTwoLocation = 0;
-    uint16_t currentOrigin = 0;
-    uint16_t lineAddress = 0;
-    uint16_t shownValue = 0;
-    bool showValuePending = false;
-    LineBytes lineBytes;
-};
-
-void resetPassTwoState(PassTwoState& pass2);
+// Reads and handles one record; false once RT_END has been read.
+bool dispatchRecord(AsmState& state);
 
 void handleBytesRecord(AsmState& state, int count);
 void handleExprByteRecord(AsmState& state);

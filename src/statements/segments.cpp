@@ -1,9 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "statements/segments.h"
 
-#include "driver/asm_state.h"
-#include "scan/scanner.h"
-#include "symbols/expr_parser.h"
+#include "statements/asm_state.h"
+#include "statements/labels.h"
 
 namespace xasm {
 
@@ -76,7 +75,7 @@ void assembleSegmentDirective(AsmState& state)
     seg.table[seg.segmentCount] = name;
     SymbolRecord& record = state.symbols[name];
     record.kind = DIR_CODE;
-    record.symClass = 2;
+    record.symClass = SYMBOL_CLASS_KEYWORD;
     record.redefinable = false;
     record.valueKnown = true;
     record.defined = true;
@@ -94,8 +93,8 @@ void switchSegmentPass1(AsmState& state)
     seg.currentSegment = slotOrDefault(state, slot);
     st.locationCounter = segmentRecord(state, seg.currentSegment).value;
     st.labelValue = st.locationCounter;
-    writeRecordByte(state, RT_SEGMENT);
-    writeRecordByte(state, static_cast<uint8_t>(seg.currentSegment));
+    state.records.writeByte(RT_SEGMENT);
+    state.records.writeByte(static_cast<uint8_t>(seg.currentSegment));
     defineLineLabels(state, false);
     nextToken(state);
 }
@@ -112,7 +111,7 @@ void resetSegmentsForPass2(AsmState& state)
 
 void handleSegmentRecord(AsmState& state)
 {
-    uint8_t slot = readRecordByte(state);
+    uint8_t slot = state.records.readByte();
     SegmentState& seg = state.segments;
     PassTwoState& pass2 = state.pass2;
     segmentRecord(state, seg.currentSegment).value = pass2.passTwoLocation;
@@ -121,7 +120,7 @@ void handleSegmentRecord(AsmState& state)
     pass2.passTwoLocation = entered.value;
     pass2.currentOrigin = entered.segmentOrigin;
     pass2.lineAddress = pass2.passTwoLocation;
-    switchSegmentFile(state);
+    switchSegmentFile(state.object, seg.currentSegment);
 }
 
 }  // namespace xasm

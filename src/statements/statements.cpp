@@ -1,26 +1,23 @@
 // SPDX-License-Identifier: MIT
 #include "statements/statements.h"
 
-#include "driver/asm_state.h"
-#include "scan/scanner.h"
+#include "core/diagnostic_report.h"
+#include "statements/asm_state.h"
 #include "statements/directives.h"
+#include "statements/labels.h"
+#include "statements/segments.h"
+#include "statements/target.h"
 
 namespace xasm {
 
 namespace {
 
-bool isOperatorCode(TokenCode code)
-{
-    return code == TK_MOD || code == TK_AND || code == TK_OR || code == TK_XOR || code == TK_SHL ||
-           code == TK_SHR || code == TK_NOT;
-}
-
-// A word operator in the opcode field is looked up again with dots in
-// place of its filling blanks: AND becomes "AND.....", the AND instruction.
+// A word operator in the opcode field is looked up again under the name of
+// the mnemonic spelled like it (AND, the 6805 instruction).
 void lookUpAsMnemonic(AsmState& state)
 {
     Token& token = state.token;
-    for (size_t i = 3; i < NAME_LENGTH; ++i) token.name[i] = '.';
+    token.name = opcodeFieldName(token.name);
     SymbolRef ref = state.symbols.lookup(token.name, true);
     const SymbolRecord& record = state.symbols[ref];
     token.code = record.kind;
@@ -28,14 +25,38 @@ void lookUpAsMnemonic(AsmState& state)
     token.sym = ref;
 }
 
+// The labels take the statement's location and the token moves to the
+// first operand before the target's handler runs. A register name in the
+// opcode field is no instruction: it is left to the end of the statement.
+void assembleInstruction(AsmState& state)
+{
+    const InstructionRow* row = state.target.instructions[state.token.code];
+    if (!row || !row->encode) return;
+    defineLineLabels(state, false);
+    nextToken(state);
+    row->encode(state, row->argument);
+}
+
 }  // namespace
+
+void initPass1(AsmState& state)
+{
+    state.resetForPass1();
+    state.symbols.loadKeywords(state.target.keywordRows);
+    installDefaultSegment(state);
+    state.statement.resetForPass1();
+    state.exprFile.resetForPass1();
+    state.titleText.clear();
+    state.reader.startReading();
+    state.reader.sourceColumn = 0;
+}
 
 void startStatement(AsmState& state)
 {
     StatementState& st = state.statement;
     st.pendingCount = 0;
     st.labelValue = st.locationCounter;
-    st.lineEndRecord = st.nextLineEndRecord;
+    st.lineEnds.startLine();
     if (state.token.code == TK_BLANK) nextToken(state);
     while (state.token.code == TK_LABEL) {
         if (st.pendingCount >= MAX_PENDING_LABELS) {
@@ -51,56 +72,21 @@ void startStatement(AsmState& state)
 void dispatchStatement(AsmState& state)
 {
     state.statement.dataItemCount = -1;
-    SymbolRef remembered = state.token.sym;
+    // The machine level is that of the record the scanner found, or that of
+    // the instruction a word operator in the opcode field names.
+    SymbolRef leveled = state.token.sym;
     bool symbolOperator = isOperatorCode(state.token.code) && state.token.nameEmpty;
-    if (isOperatorCode(state.token.code) && !symbolOperator) lookUpAsMnemonic(state);
+    if (isOperatorCode(state.token.code) && !symbolOperator) {
+        lookUpAsMnemonic(state);
+        if (state.token.code > TK_LAST_NON_MNEMONIC) leveled = state.token.sym;
+    }
     if (!symbolOperator && state.token.code > TK_LAST_NON_MNEMONIC)
-        state.target.assembleInstruction(state);
+        assembleInstruction(state);
     else
         assembleDirective(state);
-    if (remembered != NO_SYMBOL && state.symbols[remembered].level > state.options.machineLevel)
+    if (leveled != NO_SYMBOL && state.symbols[leveled].level > state.options.machineLevel)
         recordDiagnostic(state, DIAG_MACHINE_LEVEL, 0);
 }
-
-void defineSymbol(AsmState& state, SymbolRef ref, uint16_t value, bool redefinable)
-{
-    SymbolRecord& symbol = state.symbols[ref];
-    symbol.defined = true;
-    symbol.valueKnown = true;
-    symbol.kind = TK_SYMBOL;
-    symbol.value = value;
-    symbol.redefinable = redefinable;
-    symbol.externalFlag = false;
-    symbol.inSymbolFile = true;
-}
-
-void defineLineLabels(AsmState& state, bool redefinable)
-{
-    StatementState& st = state.statement;
-    for (int i = 0; i < st.pendingCount; ++i) {
-        const PendingLabel& label = st.pendingLabels[static_cast<size_t>(i)];
-        SymbolRef ref = state.symbols.lookup(label.name, true);
-        if (!mayDefine(state.symbols[ref])) {
-            recordDiagnostic(state, DIAG_REDEFINE_SYMBOL, label.column);
-            continue;
-        }
-        defineSymbol(state, ref, st.labelValue, redefinable);
-    }
-    st.pendingCount = 0;
-}
-
-namespace {
-
-// Drops the first `echoed` entries of the list and keeps the rest.
-void keepDiagnosticsAfter(LineErrors& errors, int echoed)
-{
-    int later = errors.count - echoed;
-    for (int i = 0; i < later; ++i)
-        errors.entries[static_cast<size_t>(i)] = errors.entries[static_cast<size_t>(echoed + i)];
-    errors.count = later > 0 ? later : 0;
-}
-
-}  // namespace
 
 void endStatement(AsmState& state)
 {
@@ -112,22 +98,15 @@ void endStatement(AsmState& state)
     }
     echoLineDiagnostics(state);
     int echoed = state.lineErrors.count;
-    if (!state.options.listingOn || !st.prevLineListed) {
-        st.nextLineEndRecord = RT_LINE_UNLISTED;
-        if (st.lineEndRecord != RT_CONT_LISTED && st.lineEndRecord != RT_CONT_UNLISTED)
-            st.lineEndRecord = RT_LINE_UNLISTED;
-    }
-    bool hasDiagnostics = state.lineErrors.count > 0;
-    writeRecordByte(state, hasDiagnostics && !st.lineWasSplit ? RT_LINE_LISTED : st.lineEndRecord);
-    st.prevLineListed = state.options.listingOn;
-    st.nextLineEndRecord = RT_LINE_LISTED;
+    bool listingOn = state.options.listingOn;
+    state.records.writeByte(st.lineEnds.lineEnd(listingOn, state.lineErrors.count > 0));
+    st.lineEnds.endLine(listingOn);
     state.reader.sourceColumn = 0;
     state.editorLine = state.reader.editorLine();
     // The list is emptied before the first token of the next line is
     // scanned: what that scan finds belongs to the next line. So does a
     // full disk met while this line's end record was written.
-    keepDiagnosticsAfter(state.lineErrors, echoed);
-    st.lineWasSplit = false;
+    state.lineErrors.dropFirst(echoed);
     if (state.token.code == TK_EOL) scanToken(state);
 }
 

@@ -4,7 +4,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "driver/asm_state.h"
+#include "core/run_state.h"
+#include "symbols/symbol_table.h"
 
 namespace xasm {
 
@@ -13,17 +14,15 @@ namespace {
 constexpr size_t EXPR_BLOCK_BYTES = EXPR_BLOCK_ELEMENTS * EXPR_ELEMENT_SIZE;
 constexpr uint16_t LAST_INDEX = EXPR_BLOCK_ELEMENTS - 1;
 
-void writeExprBlock(AsmState& state)
+void writeExprBlock(ExprFile& x, RunState& state)
 {
-    ExprFile& x = state.exprFile;
     size_t written = x.file->writeAt(x.blocksWritten * EXPR_BLOCK_BYTES, x.block.data(), EXPR_BLOCK_BYTES);
     ++x.blocksWritten;
     if (written != EXPR_BLOCK_BYTES) recordDiagnostic(state, DIAG_DISK_FULL, 0);
 }
 
-void createExprFile(AsmState& state)
+void createExprFile(ExprFile& x, RunState& state)
 {
-    ExprFile& x = state.exprFile;
     OpenResult opened = state.platform.createTemporary("expression stream");
     if (!opened.file) throw IoError(opened.error, "create", "expression stream", opened.reason);
     x.file = std::move(opened.file);
@@ -33,12 +32,11 @@ void createExprFile(AsmState& state)
 
 // Writes the full block and carries the last expression stored (complete
 // or still being parsed) to the start of the next one.
-void changeBlocks(AsmState& state)
+void changeBlocks(ExprFile& x, RunState& state)
 {
-    ExprFile& x = state.exprFile;
-    if (!x.exprFileCreated) createExprFile(state);
+    if (!x.exprFileCreated) createExprFile(x, state);
     x.block[x.exprStart].code = EL_BLOCK_END;
-    writeExprBlock(state);
+    writeExprBlock(x, state);
     uint16_t carried = static_cast<uint16_t>(x.exprCount - x.exprStart);
     std::memmove(x.block.data(), x.block.data() + x.exprStart, carried * sizeof(ExprElement));
     x.block[0].code = EL_HEADER;
@@ -47,9 +45,8 @@ void changeBlocks(AsmState& state)
     x.exprStart = 0;
 }
 
-void loadNextExprBlock(AsmState& state)
+void loadNextExprBlock(ExprFile& x, RunState& state)
 {
-    ExprFile& x = state.exprFile;
     // A stream that never left memory has no block behind its end: the
     // first arrival there is reported on the console too.
     if (!x.exprFileCreated && !x.exprFailed) {
@@ -82,7 +79,7 @@ void loadNextExprBlock(AsmState& state)
 
 class Evaluator {
 public:
-    explicit Evaluator(AsmState& state) : state_(state) { stack_[1] = 0; }
+    Evaluator(SymbolTable& symbols, RunState& state) : symbols_(symbols), state_(state) { stack_[1] = 0; }
 
     uint16_t run(const ExprFile& x, uint16_t first, uint16_t last)
     {
@@ -128,11 +125,11 @@ private:
     void pushSymbol(const ExprElement& element)
     {
         SymbolRef ref = element.symbolRef();
-        if (ref >= state_.symbols.size()) {
+        if (ref >= symbols_.size()) {
             recordDiagnostic(state_, DIAG_UNRECOGNIZABLE_OPERAND, element.column);
             return;
         }
-        const SymbolRecord& symbol = state_.symbols[ref];
+        const SymbolRecord& symbol = symbols_[ref];
         if (symbol.valueKnown) {
             push(symbol.value);
         } else {
@@ -144,8 +141,8 @@ private:
     void assign(const ExprElement& element)
     {
         SymbolRef ref = element.symbolRef();
-        if (ref >= state_.symbols.size()) return;
-        SymbolRecord& symbol = state_.symbols[ref];
+        if (ref >= symbols_.size()) return;
+        SymbolRecord& symbol = symbols_[ref];
         symbol.value = stack_[1];
         symbol.valueKnown = true;
     }
@@ -192,7 +189,8 @@ private:
         return static_cast<uint16_t>(result);
     }
 
-    AsmState& state_;
+    SymbolTable& symbols_;
+    RunState& state_;
     // Entries above the depth are never read: only entry 1 needs a start value.
     uint16_t stack_[EXPR_STACK_SIZE + 1];
     int depth_ = 0;
@@ -200,47 +198,42 @@ private:
 
 }  // namespace
 
-void emitElement(AsmState& state, uint8_t code, uint16_t value, SymbolRef symbol, uint8_t column)
+void emitElement(ExprFile& x, RunState& state, uint8_t code, uint16_t value, SymbolRef symbol, uint8_t column)
 {
     ExprElement element = makeElement(code, value, symbol, column);
-    if (state.exprFile.tryAppend(element)) return;
-    changeBlocks(state);
-    state.exprFile.tryAppend(element);
+    if (x.tryAppend(element)) return;
+    changeBlocks(x, state);
+    x.tryAppend(element);
 }
 
-void appendAssignment(AsmState& state, SymbolRef symbol, uint8_t column)
+void appendAssignment(ExprFile& x, RunState& state, SymbolRef symbol, uint8_t column)
 {
-    ExprFile& x = state.exprFile;
     if (x.exprCount - x.exprStart >= static_cast<int>(MAX_EXPR_ELEMENTS)) return;
-    emitElement(state, EL_ASSIGN, 0, symbol, column);
+    emitElement(x, state, EL_ASSIGN, 0, symbol, column);
     ExprElement& header = x.block[x.exprStart];
     header.setValue(static_cast<uint16_t>(header.value() + 1));
 }
 
-void discardLastExpression(AsmState& state) { state.exprFile.exprCount = state.exprFile.exprStart; }
-
-void finishExprFile(AsmState& state)
+void finishExprFile(ExprFile& x, RunState& state)
 {
-    ExprFile& x = state.exprFile;
     if (!x.exprFileCreated) {
         x.block[x.exprStart].code = EL_BLOCK_END;
         x.exprStart = 0;
         return;
     }
     x.block[x.exprCount].code = EL_BLOCK_END;
-    writeExprBlock(state);
+    writeExprBlock(x, state);
     x.exprStart = 0;
     x.block[0].code = EL_BLOCK_END;
     x.blocksRead = 0;
 }
 
-uint16_t evaluateNextExpression(AsmState& state)
+uint16_t evaluateNextExpression(ExprFile& x, SymbolTable& symbols, RunState& state)
 {
-    ExprFile& x = state.exprFile;
-    if (x.block[x.exprStart].code == EL_BLOCK_END) loadNextExprBlock(state);
+    if (x.block[x.exprStart].code == EL_BLOCK_END) loadNextExprBlock(x, state);
     uint16_t last = x.block[x.exprStart].value();
     uint16_t result = 0;
-    if (!x.exprFailed) result = Evaluator(state).run(x, static_cast<uint16_t>(x.exprStart + 1), last);
+    if (!x.exprFailed) result = Evaluator(symbols, state).run(x, static_cast<uint16_t>(x.exprStart + 1), last);
     if (!state.inPass1) {
         // A well-formed stream always moves forward within the block.
         uint16_t next = last >= x.exprStart && last < LAST_INDEX ? static_cast<uint16_t>(last + 1)

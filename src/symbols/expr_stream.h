@@ -13,7 +13,8 @@
 
 namespace xasm {
 
-struct AsmState;
+struct RunState;
+class SymbolTable;
 
 constexpr size_t EXPR_BLOCK_ELEMENTS = 1024;
 constexpr size_t EXPR_ELEMENT_SIZE = 8;
@@ -74,6 +75,14 @@ struct ExprFile {
         block[exprCount++] = element;
         return true;
     }
+    void resetForPass1()
+    {
+        exprFileCreated = false;
+        exprCount = 0;
+        exprStart = 0;
+        exprNoMoreBlocks = true;
+        exprFailed = false;
+    }
 
     std::array<ExprElement, EXPR_BLOCK_ELEMENTS> block {};
     uint16_t exprCount = 0;
@@ -86,10 +95,12 @@ struct ExprFile {
     uint64_t blocksRead = 0;
 };
 
-void emitElement(AsmState& state, uint8_t code, uint16_t value, SymbolRef symbol, uint8_t column);
-void appendAssignment(AsmState& state, SymbolRef symbol, uint8_t column);
-void discardLastExpression(AsmState& state);
-void finishExprFile(AsmState& state);
-uint16_t evaluateNextExpression(AsmState& state);
+// The stream needs the run for its scratch file and its diagnostics, and the
+// evaluator the symbol table besides.
+void emitElement(ExprFile& exprs, RunState& run, uint8_t code, uint16_t value, SymbolRef symbol, uint8_t column);
+void appendAssignment(ExprFile& exprs, RunState& run, SymbolRef symbol, uint8_t column);
+inline void discardLastExpression(ExprFile& exprs) { exprs.exprCount = exprs.exprStart; }
+void finishExprFile(ExprFile& exprs, RunState& run);
+uint16_t evaluateNextExpression(ExprFile& exprs, SymbolTable& symbols, RunState& run);
 
 }  // namespace xasm

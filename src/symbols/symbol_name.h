@@ -20,7 +20,7 @@ using SymbolRef = uint32_t;
 constexpr SymbolRef NO_SYMBOL = 0xFFFFFFFFu;
 
 // The first 8 characters of text, upper-cased and padded with blanks.
-inline SymbolName makeName(std::string_view text)
+constexpr SymbolName makeName(std::string_view text)
 {
     SymbolName name = BLANK_NAME;
     for (size_t i = 0; i < NAME_LENGTH && i < text.size(); ++i) {

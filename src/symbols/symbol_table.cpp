@@ -3,7 +3,6 @@
 
 #include <algorithm>
 
-#include "scan/token.h"
 
 namespace xasm {
 
@@ -26,24 +25,8 @@ constexpr std::array<uint8_t, 256> makeBucketClasses()
 
 constexpr std::array<uint8_t, 256> BUCKET_CLASS = makeBucketClasses();
 
-constexpr KeywordEntry DIRECTIVE_ROWS[] = {
-    {".NULL   ", DIR_NULL, 0, 2, 0, 1},    {".OPDEF  ", DIR_OPDEF, 0, 2, 0, 1},
-    {".ORG    ", DIR_ORG, 0, 2, 0, 1},     {".EJECT  ", DIR_EJECT, 0, 2, 0, 1},
-    {".PAGE   ", DIR_PAGE, 0, 2, 0, 1},    {".SET    ", DIR_SET, 0, 2, 0, 1},
-    {".DB     ", DIR_DB, 0, 2, 0, 1},      {".DW     ", DIR_DW, 0, 2, 0, 1},
-    {".DRW    ", DIR_DRW, 0, 2, 0, 1},     {".DS     ", DIR_DS, 0, 2, 0, 1},
-    {".RS     ", DIR_RS, 0, 2, 0, 1},      {".SEGMENT", DIR_SEGMENT, 0, 2, 0, 1},
-    {".CODE   ", DIR_CODE, 0, 2, 0, 1},    {".COMMAND", DIR_COMMAND, 0, 2, 0, 1},
-    {".EQU    ", DIR_EQU, 0, 2, 0, 1},     {".CEQU   ", DIR_CEQU, 0, 2, 0, 1},
-    {".CSET   ", DIR_CSET, 0, 2, 0, 1},    {".TITLE  ", DIR_TITLE, 0, 2, 0, 1},
-    {".END    ", DIR_END, 0, 2, 0, 1},
-};
-
-constexpr KeywordEntry OPERATOR_ROWS[] = {
-    {"AND     ", TK_AND, 1, 2, 0, 1}, {"OR      ", TK_OR, 1, 2, 0, 1},   {"NOT     ", TK_NOT, 1, 2, 0, 1},
-    {"XOR     ", TK_XOR, 1, 2, 0, 1}, {"MOD     ", TK_MOD, 1, 2, 0, 1}, {"SHL     ", TK_SHL, 1, 2, 0, 1},
-    {"SHR     ", TK_SHR, 1, 2, 0, 1},
-};
+constexpr auto DIRECTIVE_ENTRIES = sharedKeywordEntriesOf(DIRECTIVE_ROWS);
+constexpr auto OPERATOR_ENTRIES = sharedKeywordEntriesOf(OPERATOR_ROWS);
 
 uint64_t mixKey(uint64_t key)
 {
@@ -64,9 +47,6 @@ size_t bucketOf(const SymbolName& name)
 }  // namespace
 
 uint8_t bucketClass(uint8_t c) { return BUCKET_CLASS[c]; }
-
-std::span<const KeywordEntry> directiveRows() { return DIRECTIVE_ROWS; }
-std::span<const KeywordEntry> operatorRows() { return OPERATOR_ROWS; }
 
 bool mayDefine(const SymbolRecord& symbol)
 {
@@ -155,21 +135,19 @@ void SymbolTable::loadKeywords(std::span<const KeywordEntry> targetRows)
     clear();
     auto load = [this](std::span<const KeywordEntry> rows) {
         for (const KeywordEntry& row : rows) {
-            SymbolName name;
-            for (size_t i = 0; i < NAME_LENGTH; ++i) name[i] = row.name[i];
-            SymbolRecord& record = records_[lookup(name, true)];
+            SymbolRecord& record = records_[lookup(row.name, true)];
             record.kind = row.code;
             record.value = row.value;
             record.level = row.level;
-            record.redefinable = row.redefinable != 0;
+            record.redefinable = row.redefinable;
             record.defined = true;
-            record.symClass = 2;
+            record.symClass = SYMBOL_CLASS_KEYWORD;
             record.valueKnown = true;
         }
     };
     load(targetRows);
-    load(directiveRows());
-    load(operatorRows());
+    load(DIRECTIVE_ENTRIES);
+    load(OPERATOR_ENTRIES);
 }
 
 }  // namespace xasm

@@ -9,36 +9,33 @@
 #include <span>
 #include <vector>
 
+#include "core/token_codes.h"
+#include "symbols/keywords.h"
 #include "symbols/symbol_name.h"
 
 namespace xasm {
+
+// The class byte of a record: user symbols, and the keywords and segment
+// names that the table knows before the user names them.
+inline constexpr uint8_t SYMBOL_CLASS_USER = 0;
+inline constexpr uint8_t SYMBOL_CLASS_KEYWORD = 2;
 
 struct SymbolRecord {
     SymbolRef next = NO_SYMBOL;  // greater name in the chain
     SymbolRef prev = NO_SYMBOL;
     SymbolName name = BLANK_NAME;
-    uint8_t kind = 0x42;  // TK_UNDEFINED
+    uint8_t kind = TK_UNDEFINED;
     bool valueKnown = false;
     bool externalFlag = false;
     bool reservedFlag = false;
     bool defined = false;
     bool redefinable = true;
     uint8_t level = 1;
-    uint8_t symClass = 0;
+    uint8_t symClass = SYMBOL_CLASS_USER;
     uint16_t value = 0;
     uint8_t segmentNumber = 0;
     uint16_t segmentOrigin = 0;
     bool inSymbolFile = false;
-};
-
-// One row of the built-in keyword table.
-struct KeywordEntry {
-    char name[NAME_LENGTH + 1];  // upper case, blank padded to 8
-    uint8_t code;
-    uint8_t redefinable;
-    uint8_t symClass;
-    uint16_t value;
-    uint8_t level;
 };
 
 constexpr int BUCKET_CLASSES = 38;
@@ -93,7 +90,8 @@ public:
     size_t size() const { return records_.size(); }
 
     void clear();
-    // Empties the table and loads every keyword row.
+    // Empties the table and loads the target's keyword rows, the directives
+    // and the word operators.
     void loadKeywords(std::span<const KeywordEntry> targetRows);
 
 private:
@@ -120,11 +118,6 @@ private:
     size_t indexUsed_ = 0;
 };
 
-// The 19 directive rows and the 7 operator rows, shared by both programs.
-std::span<const KeywordEntry> directiveRows();
-std::span<const KeywordEntry> operatorRows();
-
-struct AsmState;
 // The redefinition rule of labels and symbol directives.
 bool mayDefine(const SymbolRecord& symbol);
 

@@ -15,7 +15,20 @@
 //   README    what the case shows (not compared)
 // The date stamps after " Created: " and " Assembled: " are masked in
 // every comparison.
+//
+// A case without `stdout` is checked by the expectations written in its
+// sources instead, on the line each belongs to:
+//       .DB 300   ; expect: warning 36 "expression must be in range -128 to 255"
+//       FOO       ; expect: warning "undefined opcode" column 4
+// Each names the severity, optionally the code (which must be the code of
+// that text), the message text and optionally the column; several may
+// follow one "expect:", separated by commas. The program runs with +G put
+// before the case's parameters, and its FILE:LINE:COLUMN reports on
+// standard error must be exactly the expected ones. Its exit status is
+// compared as usual; its console output and files are not.
 #include <gtest/gtest.h>
+
+#include "core/diagnostics.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -30,10 +43,12 @@
 #include <fstream>
 #include <iostream>
 #include <map>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -204,6 +219,108 @@ std::vector<CaseInfo> findCases()
 
 void PrintTo(const CaseInfo& info, std::ostream* out) { *out << info.dir.string(); }
 
+// One diagnostic: where it belongs and what it says.
+struct Diagnostic {
+    std::string file;
+    int line = 0;
+    std::string severity;  // "error" or "warning"
+    std::string text;
+    int column = -1;  // -1: not compared
+    bool operator<(const Diagnostic& other) const
+    {
+        return std::tie(file, line, severity, text) < std::tie(other.file, other.line, other.severity, other.text);
+    }
+    std::string show() const
+    {
+        std::string where = file + ":" + std::to_string(line) + (column > 0 ? ":" + std::to_string(column) : "");
+        return where + ": " + severity + ": " + text;
+    }
+};
+
+// The expectations written in the case's sources; faults in them go to `faults`.
+std::vector<Diagnostic> inlineExpectations(const fs::path& inDir, std::vector<std::string>& faults)
+{
+    static const std::regex marker(R"(;\s*expect:(.*)$)");
+    static const std::regex item(R"re(^\s*(error|warning)(?:\s+(\d+))?\s+"([^"]*)"(?:\s+column\s+(\d+))?\s*(,|$))re");
+    std::vector<Diagnostic> expected;
+    if (!fs::exists(inDir)) return expected;
+    for (const auto& entry : fs::recursive_directory_iterator(inDir)) {
+        if (!entry.is_regular_file()) continue;
+        std::string name = fs::relative(entry.path(), inDir).string();
+        std::istringstream lines(readFile(entry.path()));
+        std::string line;
+        for (int number = 1; std::getline(lines, line); ++number) {
+            if (!line.empty() && line.back() == '\r') line.pop_back();
+            std::smatch found;
+            if (!std::regex_search(line, found, marker)) continue;
+            std::string rest = found[1];
+            std::smatch one;
+            while (!rest.empty() && std::regex_search(rest, one, item)) {
+                Diagnostic d {name, number, one[1], one[3], one[4].matched ? std::stoi(one[4]) : -1};
+                if (one[2].matched) {
+                    int code = std::stoi(one[2]);
+                    bool error = d.severity == "error";
+                    if (xasm::messageText(code) != d.text || xasm::isErrorSeverity(code) != error)
+                        faults.push_back(name + ":" + std::to_string(number) + ": code " + one[2].str() + " is " +
+                                         (xasm::isErrorSeverity(code) ? "error" : "warning") + " \"" +
+                                         std::string(xasm::messageText(code)) + "\"");
+                }
+                expected.push_back(d);
+                rest = one.suffix();
+            }
+            if (rest.find_first_not_of(" \t\r") != std::string::npos)
+                faults.push_back(name + ":" + std::to_string(number) + ": cannot read the expectation \"" + rest +
+                                 "\"");
+        }
+    }
+    return expected;
+}
+
+// The FILE:LINE:COLUMN reports of +G; other lines of standard error go to `others`.
+std::vector<Diagnostic> reportedDiagnostics(const std::string& errors, std::vector<std::string>& others)
+{
+    static const std::regex report(R"(^(.*?):(\d+):(?:(\d+):)? (error|warning): (.*)$)");
+    std::vector<Diagnostic> reported;
+    std::istringstream lines(errors);
+    std::string line;
+    while (std::getline(lines, line)) {
+        std::smatch found;
+        if (!std::regex_match(line, found, report)) {
+            others.push_back(line);
+            continue;
+        }
+        std::string file = found[1];
+        while (file.rfind("./", 0) == 0) file.erase(0, 2);
+        reported.push_back({file, std::stoi(found[2]), found[4], found[5], found[3].matched ? std::stoi(found[3]) : 0});
+    }
+    return reported;
+}
+
+// Empty when the reports are exactly the expected diagnostics.
+std::string compareDiagnostics(std::vector<Diagnostic> expected, std::vector<Diagnostic> reported)
+{
+    std::stable_sort(expected.begin(), expected.end());
+    std::stable_sort(reported.begin(), reported.end());
+    std::ostringstream out;
+    size_t e = 0, r = 0;
+    while (e < expected.size() || r < reported.size()) {
+        bool sameKey = e < expected.size() && r < reported.size() && !(expected[e] < reported[r]) &&
+                       !(reported[r] < expected[e]);
+        if (sameKey) {
+            if (expected[e].column >= 0 && expected[e].column != reported[r].column)
+                out << "at another column: expected " << expected[e].show() << ", reported " << reported[r].show()
+                    << "\n";
+            ++e;
+            ++r;
+        } else if (r >= reported.size() || (e < expected.size() && expected[e] < reported[r])) {
+            out << "expected, not reported: " << expected[e++].show() << "\n";
+        } else {
+            out << "reported, not expected: " << reported[r++].show() << "\n";
+        }
+    }
+    return out.str();
+}
+
 class EndToEnd : public testing::TestWithParam<CaseInfo> {};
 
 TEST_P(EndToEnd, MatchesExpectedOutput)
@@ -219,13 +336,29 @@ TEST_P(EndToEnd, MatchesExpectedOutput)
     if (fs::exists(info.dir / "in")) fs::copy(info.dir / "in", work, fs::copy_options::recursive);
     std::set<std::string> before = listFiles(work);
 
+    bool inlineCase = !fs::exists(info.dir / "stdout");
+    std::vector<std::string> args = readArgs(info.dir / "args");
+    if (inlineCase) args.insert(args.begin(), "+G");
     fs::path stdinFile = fs::exists(info.dir / "stdin") ? info.dir / "stdin" : fs::path();
-    RunOutcome outcome = runProgram(programPath(info.program), readArgs(info.dir / "args"), work, stdinFile, capture);
+    RunOutcome outcome = runProgram(programPath(info.program), args, work, stdinFile, capture);
     ASSERT_FALSE(outcome.timedOut) << "the run did not end within 60 seconds";
 
     int expectedStatus = 0;
     if (fs::exists(info.dir / "status")) expectedStatus = std::atoi(readFile(info.dir / "status").c_str());
     EXPECT_EQ(outcome.status, expectedStatus) << "exit status";
+
+    if (inlineCase) {
+        std::vector<std::string> faults;
+        std::vector<Diagnostic> expected = inlineExpectations(info.dir / "in", faults);
+        for (const std::string& fault : faults) ADD_FAILURE() << "expectation: " << fault;
+        EXPECT_FALSE(expected.empty()) << "a case without stdout needs expectations in its sources";
+        std::vector<std::string> others;
+        std::vector<Diagnostic> reported = reportedDiagnostics(outcome.err, others);
+        EXPECT_EQ(compareDiagnostics(expected, reported), "") << "diagnostics";
+        for (const std::string& line : others) ADD_FAILURE() << "standard error: " << line;
+        if (!HasFailure()) fs::remove_all(scratch);
+        return;
+    }
 
     std::string expectedOut = readFile(info.dir / "stdout");
     EXPECT_EQ(difference(maskStamps(expectedOut), maskStamps(outcome.out)), "") << "standard output";

@@ -141,6 +141,15 @@ Launch start(const std::string& program, const std::vector<std::string>& args, c
     launch.outFile = capture / (tag + ".stdout");
     launch.errFile = capture / (tag + ".stderr");
     std::string path = programPath(program);
+    if (asNobody && geteuid() == 0) {
+        // The build tree may lie where nobody cannot reach it (a checkout in
+        // /root), so nobody runs a copy from the case's own directory.
+        fs::path copy = capture / program;
+        fs::copy_file(path, copy, fs::copy_options::overwrite_existing);
+        fs::permissions(copy, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                  fs::perms::others_read | fs::perms::others_exec);
+        path = copy.string();
+    }
     std::vector<char*> argv;
     argv.push_back(path.data());
     std::vector<std::string> copies = args;

@@ -3,10 +3,12 @@
 // the run live in a MemoryPlatform.
 #pragma once
 
+#include <cstdint>
+#include <ostream>
 #include <string>
 #include <vector>
 
-#include "driver/target.h"
+#include "statements/target.h"
 #include "platform/memory_platform.h"
 
 namespace xasm::testing {
@@ -30,5 +32,26 @@ const TargetSpec& asm68();
 
 // The listing without its header stamps, for comparisons.
 std::string maskStamps(std::string text);
+
+// A diagnostic as the console reports it in either pass: the line number,
+// the column and the message text.
+struct ConsoleDiagnostic {
+    int line;
+    int column;
+    std::string text;
+    bool operator==(const ConsoleDiagnostic&) const = default;
+};
+inline void PrintTo(const ConsoleDiagnostic& diagnostic, std::ostream* out)
+{
+    *out << "line " << diagnostic.line << " column " << diagnostic.column << ": " << diagnostic.text;
+}
+std::vector<ConsoleDiagnostic> consoleDiagnostics(const std::string& console);
+
+// A listed source line: number, address, code bytes (16 columns), text.
+std::string listedLine(const std::string& number, const std::string& address, const std::string& bytes,
+                       const std::string& text);
+
+// The data bytes of every S1 record of an object file, in file order.
+std::vector<uint8_t> objectBytes(const std::string& object);
 
 }  // namespace xasm::testing

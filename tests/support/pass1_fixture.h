@@ -6,19 +6,31 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
-#include "driver/asm_state.h"
-#include "scan/scanner.h"
+#include "statements/asm_state.h"
+#include "statements/labels.h"
+#include "statements/statements.h"
 #include "support/memory_run.h"
 
 namespace xasm::testing {
 
-// A diagnostic as (code, column).
-using Diag = std::pair<int, int>;
+// A diagnostic of the current line, named by its code (DIAG_...); a
+// failing comparison shows its text.
+struct Diag {
+    int code;
+    int column;
+    bool operator==(const Diag&) const = default;
+};
+
+inline void PrintTo(const Diag& diag, std::ostream* out)
+{
+    *out << '"' << messageText(diag.code) << "\" at column " << diag.column;
+}
 
 class Pass1 {
 public:
@@ -78,28 +90,9 @@ public:
     void finishPass1()
     {
         state->exprFile.exprStart = state->exprFile.exprCount;
-        finishInterFile(*state);
-        finishExprFile(*state);
+        state->records.finish();
+        finishExprFile(state->exprFile, *state);
         setInPass1(*state, false);
-    }
-
-    // Reads the record stream back, one record per entry (type byte first),
-    // up to and including RT_END.
-    std::vector<std::vector<uint8_t>> records()
-    {
-        std::vector<std::vector<uint8_t>> list;
-        for (size_t guard = 0; guard < 100000; ++guard) {
-            std::vector<uint8_t> record {readRecordByte(*state)};
-            int payload = payloadLength(record[0]);
-            if (payload < 0) {
-                ADD_FAILURE() << "record type " << int(record[0]) << " has no known length";
-                return list;
-            }
-            for (int i = 0; i < payload; ++i) record.push_back(readRecordByte(*state));
-            list.push_back(record);
-            if (record[0] == RT_END) break;
-        }
-        return list;
     }
 
     MemoryPlatform platform;
@@ -107,39 +100,6 @@ public:
     FileNames names;
     std::unique_ptr<AsmState> state;
 
-private:
-    // Payload lengths of the general records and of the 6805 machine records.
-    static int payloadLength(uint8_t type)
-    {
-        if (type >= 1 && type <= 8) return type;
-        switch (type) {
-        case RT_SHOW_VALUE:
-        case RT_ORIGIN:
-        case RT_DS_SKIP:
-        case RT_RS_SKIP:
-        case RT_DIAGNOSTIC: return 2;
-        case RT_SEGMENT: return 1;
-        case RT_NOP:
-        case RT_EXPR_BYTE:
-        case RT_EXPR_WORD:
-        case RT_EXPR_WORD_LH:
-        case RT_SHOW_EXPR:
-        case RT_CONT_LISTED:
-        case RT_LINE_LISTED:
-        case RT_EJECT:
-        case RT_LINE_UNLISTED:
-        case RT_CONT_UNLISTED:
-        case RT_END: return 0;
-        case 30:
-        case 31:
-        case 33:
-        case 34:
-        case 37: return 1;
-        case 32:
-        case 36: return 0;
-        default: return -1;
-        }
-    }
 };
 
 }  // namespace xasm::testing

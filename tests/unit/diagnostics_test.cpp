@@ -3,7 +3,7 @@
 // count of the summary and the extensions +E and +G.
 #include <gtest/gtest.h>
 
-#include "driver/asm_state.h"
+#include "statements/asm_state.h"
 #include "support/memory_run.h"
 
 namespace xasm {
@@ -39,12 +39,12 @@ TEST(LineErrors, KeepsTheFirst255AndTheLastOneInThe256th)
 
 TEST(Diagnostics, StoredTextsCarryTheirSeverityLetter)
 {
-    EXPECT_EQ(storedMessage(1), "Edisk full");
-    EXPECT_EQ(storedMessage(20), "Wundefined opcode");
-    EXPECT_EQ(storedMessage(56), "Wright bracket expected");
-    EXPECT_EQ(messageText(42), "cannot open listing file");
-    EXPECT_TRUE(isErrorSeverity(42));
-    EXPECT_FALSE(isErrorSeverity(40));
+    EXPECT_EQ(storedMessage(DIAG_DISK_FULL), "Edisk full");
+    EXPECT_EQ(storedMessage(DIAG_UNDEFINED_OPCODE), "Wundefined opcode");
+    EXPECT_EQ(storedMessage(DIAG_RIGHT_BRACKET_EXPECTED), "Wright bracket expected");
+    EXPECT_EQ(messageText(DIAG_CANNOT_OPEN_LISTING), "cannot open listing file");
+    EXPECT_TRUE(isErrorSeverity(DIAG_CANNOT_OPEN_LISTING));
+    EXPECT_FALSE(isErrorSeverity(DIAG_UNDEFINED_SYMBOL_PASS2));
 }
 
 TEST(Diagnostics, APassOneDiagnosticIsShownOnceInPassOneAndListedUnderItsLine)

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "support/pass1_fixture.h"
-#include "symbols/expr_parser.h"
+#include "scan/expr_parser.h"
 
 namespace xasm {
 namespace {
@@ -176,7 +176,7 @@ TEST(ExprStream, AssignmentsGiveTheirSymbolsTheValueInPass2)
 
     // Z is used before its assignment: 0, with warning 40 at Z's column.
     EXPECT_EQ(evaluateNextExpression(*p), 0);
-    EXPECT_EQ(p.diagnostics(), (std::vector<Diag> {{40, 1}}));
+    EXPECT_EQ(p.diagnostics(), (std::vector<Diag> {{DIAG_UNDEFINED_SYMBOL_PASS2, 1}}));
     EXPECT_EQ(evaluateNextExpression(*p), 6);
     EXPECT_TRUE(p->symbols[z].valueKnown);
     EXPECT_EQ(p->symbols[z].value, 6);
@@ -184,7 +184,8 @@ TEST(ExprStream, AssignmentsGiveTheirSymbolsTheValueInPass2)
     EXPECT_EQ(evaluateNextExpression(*p), 12);
     // A symbol that never gets a value.
     EXPECT_EQ(evaluateNextExpression(*p), 1);
-    EXPECT_EQ(p.diagnostics(), (std::vector<Diag> {{40, 1}, {40, 20}}));
+    EXPECT_EQ(p.diagnostics(),
+              (std::vector<Diag> {{DIAG_UNDEFINED_SYMBOL_PASS2, 1}, {DIAG_UNDEFINED_SYMBOL_PASS2, 20}}));
 }
 
 TEST(ExprStream, DivisionByZeroInPass2IsReportedAtTheOperator)
@@ -194,7 +195,7 @@ TEST(ExprStream, DivisionByZeroInPass2IsReportedAtTheOperator)
     parseDeferred(p, 2);
     p.finishPass1();
     EXPECT_EQ(evaluateAll(p, 9, 2), (std::vector<uint16_t> {9, 0}));
-    EXPECT_EQ(p.diagnostics(), (std::vector<Diag> {{13, 3}, {13, 10}}));
+    EXPECT_EQ(p.diagnostics(), (std::vector<Diag> {{DIAG_DIVISION_BY_ZERO, 3}, {DIAG_DIVISION_BY_ZERO, 10}}));
 }
 
 TEST(ExprStream, MoreThan63OperandsWaiting)
@@ -218,7 +219,7 @@ TEST(ExprStream, Pass2AskingForMoreThanPass1StoredLosesSync)
     p.finishPass1();
     std::string before = p.platform.consoleOutput();
     EXPECT_EQ(evaluateNextExpression(*p), 0);
-    EXPECT_EQ(p.diagnostics(), (std::vector<Diag> {{21, 0}}));
+    EXPECT_EQ(p.diagnostics(), (std::vector<Diag> {{DIAG_EXPRLIST_LOST_SYNC, 0}}));
     EXPECT_EQ(p.platform.consoleOutput(), before + "expression intermediate file loss of sync--asm failure\n");
     // The stream is lost: later expressions are 0, and the console line
     // is not repeated.

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "support/pass1_fixture.h"
-#include "symbols/expr_parser.h"
+#include "scan/expr_parser.h"
 
 namespace xasm {
 namespace {
@@ -108,8 +108,8 @@ TEST(Expression, SignedDivisionRemainderAndShifts)
         {"-7 MOD 2", 0xFFFF},
         {"7 % -2", 1},
         {"$FFFF/2", 0},  // -1 / 2
-        {"7 MOD 0", 0, {{13, 3}}},
-        {"8/0", 8, {{13, 2}}},
+        {"7 MOD 0", 0, {{DIAG_DIVISION_BY_ZERO, 3}}},
+        {"8/0", 8, {{DIAG_DIVISION_BY_ZERO, 2}}},
         {"-32768/-1", 0x8000},
         {"-32768 MOD -1", 0},
         {"1 SHL 15", 0x8000},
@@ -129,13 +129,13 @@ TEST(Expression, EmptyAndMalformedOperands)
         {"", 0},
         {",5", 0, {}, TK_COMMA},
         {"5+", 5},
-        {"2+LDA", 2, {{24, 5}}},
-        {"\"AB\"+1", 1, {{10, 4}}},
-        {"(1+2", 3, {{11, 6}}},
-        {"1 2", 1, {{22, 3}}},
-        {"LDA", 0, {{24, 3}}},
-        {")", 0, {{24, 1}}},
-        {"#5", 0, {{24, 1}, {22, 2}}},
+        {"2+LDA", 2, {{DIAG_OPERAND_EXPECTED, 5}}},
+        {"\"AB\"+1", 1, {{DIAG_STRING_IN_EXPRESSION, 4}}},
+        {"(1+2", 3, {{DIAG_UNMATCHED_PARENTHESIS, 6}}},
+        {"1 2", 1, {{DIAG_OPERATOR_EXPECTED, 3}}},
+        {"LDA", 0, {{DIAG_OPERAND_EXPECTED, 3}}},
+        {")", 0, {{DIAG_OPERAND_EXPECTED, 1}}},
+        {"#5", 0, {{DIAG_OPERAND_EXPECTED, 1}, {DIAG_OPERATOR_EXPECTED, 2}}},
     };
     for (const ExprCase& c : cases) checkResolved(c);
 }
@@ -213,16 +213,9 @@ TEST(Expression, StarIsTheAddressOfTheStatement)
     EXPECT_EQ(parseOperand(*p).value, 0x0100);  // * times *
 
     // Within a statement * keeps its start address while the counter moves.
-    Pass1 q(".ORG $1234\r\n .DW *,*,*+1\r\n");
-    q.assembleAll();
-    q.finishPass1();
-    EXPECT_EQ(q.records(), (std::vector<std::vector<uint8_t>> {{RT_ORIGIN, 0x12, 0x34},
-                                                                {RT_LINE_LISTED},
-                                                                {2, 0x12, 0x34},
-                                                                {2, 0x12, 0x34},
-                                                                {2, 0x12, 0x35},
-                                                                {RT_LINE_LISTED},
-                                                                {RT_END}}));
+    testing::MemoryRun run;
+    testing::assembleInMemory(run, testing::asm685(), ".ORG $1234\r\n .DW *,*,*+1\r\n");
+    EXPECT_EQ(run.file("T.OBJ"), "S1091234123412341235DD\r\nS9030000FC\r\n");
 }
 
 TEST(Expression, NestingDeeperThan128IsAnOverflow)
@@ -234,10 +227,10 @@ TEST(Expression, NestingDeeperThan128IsAnOverflow)
     checkResolved({std::string(128, '-') + "1", 1});
     // The operand counts as 0; the rest of it is skipped, up to the comma
     // that ends it (commas inside the parentheses do not).
-    checkResolved({nested(129, "1"), 0, {{3, 129}}});
-    checkResolved({nested(129, "1,2") + ",7", 0, {{3, 129}}, TK_COMMA});
-    checkResolved({std::string(129, '-') + "1,7", 0, {{3, 129}}, TK_COMMA});
-    checkResolved({std::string(100, '-') + nested(29, "1"), 0, {{3, 129}}});
+    checkResolved({nested(129, "1"), 0, {{DIAG_INSTACK_OVERFLOW, 129}}});
+    checkResolved({nested(129, "1,2") + ",7", 0, {{DIAG_INSTACK_OVERFLOW, 129}}, TK_COMMA});
+    checkResolved({std::string(129, '-') + "1,7", 0, {{DIAG_INSTACK_OVERFLOW, 129}}, TK_COMMA});
+    checkResolved({std::string(100, '-') + nested(29, "1"), 0, {{DIAG_INSTACK_OVERFLOW, 129}}});
 }
 
 TEST(Expression, MoreThan990ElementsIsAnOverflow)
@@ -250,23 +243,18 @@ TEST(Expression, MoreThan990ElementsIsAnOverflow)
     // n ones make 2n elements with the header.
     checkResolved({ones(495), 495});
     // The 496th 1 stands at column 991, that is 223 after wrapping.
-    checkResolved({ones(496), 0, {{3, 223}}});
-    checkResolved({ones(600) + ",5", 0, {{3, 223}}, TK_COMMA});
+    checkResolved({ones(496), 0, {{DIAG_INSTACK_OVERFLOW, 223}}});
+    checkResolved({ones(600) + ",5", 0, {{DIAG_INSTACK_OVERFLOW, 223}}, TK_COMMA});
     // With a prefix minus the 991st element is an addition, stored after
     // the line end has been scanned (columns 991 and 992).
-    checkResolved({"-" + ones(495), 0, {{3, 224}}});
+    checkResolved({"-" + ones(495), 0, {{DIAG_INSTACK_OVERFLOW, 224}}});
 
     // In a statement the next item and the next line are untouched.
-    Pass1 p(" .DW " + ones(496) + ",5\r\n NOP\r\n");
-    p.assembleAll();
-    p.finishPass1();
-    EXPECT_EQ(p.records(), (std::vector<std::vector<uint8_t>> {{2, 0, 0},
-                                                               {2, 0, 5},
-                                                               {RT_DIAGNOSTIC, 3, 228},
-                                                               {RT_LINE_LISTED},
-                                                               {1, 0x9D},
-                                                               {RT_LINE_LISTED},
-                                                               {RT_END}}));
+    testing::MemoryRun run;
+    testing::assembleInMemory(run, testing::asm685(), " .DW " + ones(496) + ",5\r\n NOP\r\n");
+    EXPECT_EQ(run.file("T.OBJ"), "S1080000000000059D55\r\nS9030000FC\r\n");
+    EXPECT_EQ(testing::consoleDiagnostics(run.console()),
+              (std::vector<testing::ConsoleDiagnostic> {{1, 228, "instack overflow"}}));
 }
 
 }  // namespace

@@ -3,7 +3,7 @@
 // parameters that the switch grammar joins.
 #include <gtest/gtest.h>
 
-#include "driver/extension_options.h"
+#include "core/extension_options.h"
 
 namespace xasm {
 namespace {

@@ -3,8 +3,9 @@
 // scratch file it spills to, a full disk and the dispatch of unknown types.
 #include <gtest/gtest.h>
 
-#include "driver/asm_state.h"
-#include "statements/inter_file.h"
+#include "core/record_stream.h"
+#include "statements/asm_state.h"
+#include "statements/pass2_records.h"
 #include "support/memory_run.h"
 
 namespace xasm {
@@ -152,12 +153,12 @@ TEST(InterFile, ARunWithALongStreamListsEveryLine)
 // Pass 2 dispatch of type bytes that no handler takes.
 class Dispatch : public ::testing::Test {
 protected:
-    Dispatch() : state(platform, testing::asm685(), options, names) { state.interFile.reset(&platform); }
+    Dispatch() : state(platform, testing::asm685(), options, names) { state.records.bytes.reset(&platform); }
 
     void feed(std::initializer_list<uint8_t> bytes)
     {
-        for (uint8_t b : bytes) state.interFile.put(b);
-        state.interFile.finish();
+        for (uint8_t b : bytes) state.records.bytes.put(b);
+        state.records.bytes.finish();
     }
 
     MemoryPlatform platform;
@@ -192,10 +193,10 @@ TEST_F(Dispatch, AMachineTypeTheTargetDoesNotUseIsIgnoredSilently)
 
 TEST_F(Dispatch, ADiagnosticRecordIsKeptForTheLineAsAlreadyShown)
 {
-    feed({RT_DIAGNOSTIC, 20, 7, RT_END});
+    feed({RT_DIAGNOSTIC, DIAG_UNDEFINED_OPCODE, 7, RT_END});
     EXPECT_TRUE(dispatchRecord(state));
     ASSERT_EQ(state.lineErrors.count, 1);
-    EXPECT_EQ(state.lineErrors.entries[0].code, 20 + DIAGNOSTIC_ECHOED);
+    EXPECT_EQ(state.lineErrors.entries[0].code, DIAG_UNDEFINED_OPCODE + DIAGNOSTIC_ECHOED);
     EXPECT_EQ(state.lineErrors.entries[0].column, 7);
     EXPECT_FALSE(dispatchRecord(state));
 }

@@ -213,8 +213,8 @@ TEST(M6800Encoding, EveryMnemonicInEveryFormFollowsTheOpcodeRule)
                                           std::span<const Opcode>(BRANCHES)})
         for (const Opcode& op : table) tabled.insert(op.mnemonic);
     std::set<std::string> rows;
-    for (const KeywordEntry& row : testing::asm68().instructionRows) {
-        std::string name(row.name, 8);
+    for (const KeywordEntry& row : testing::asm68().keywordRows) {
+        std::string name(row.name.data(), row.name.size());
         name.erase(name.find_last_not_of(' ') + 1);
         if (row.code >= 0x54 && row.code <= 0xBE) rows.insert(name);
     }

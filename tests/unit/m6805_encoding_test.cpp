@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "support/memory_run.h"
-#include "support/pass1_fixture.h"
 
 namespace xasm {
 namespace {
@@ -127,26 +126,7 @@ std::vector<EncodingCase> allCases()
     return cases;
 }
 
-uint8_t hexByte(const std::string& text, size_t at)
-{
-    return static_cast<uint8_t>(std::stoi(text.substr(at, 2), nullptr, 16));
-}
-
-// The data bytes of every S1 record, in file order.
-Bytes objectBytes(const std::string& object)
-{
-    Bytes bytes;
-    size_t at = 0;
-    while (at < object.size()) {
-        size_t end = object.find("\r\n", at);
-        std::string line = object.substr(at, end - at);
-        at = end == std::string::npos ? object.size() : end + 2;
-        if (line.rfind("S1", 0) != 0) continue;
-        int count = hexByte(line, 2) - 3;
-        for (int i = 0; i < count; ++i) bytes.push_back(hexByte(line, 8 + 2 * static_cast<size_t>(i)));
-    }
-    return bytes;
-}
+using testing::objectBytes;
 
 std::string hex(const Bytes& bytes)
 {
@@ -175,42 +155,44 @@ TEST(M6805Encoding, EveryMnemonicInEveryValidForm)
     EXPECT_EQ(mnemonics.size(), 86u);
 }
 
-// Operands left open in pass 1: the machine record of each form, and the
-// length that pass 1 gives the instruction all the same.
-TEST(M6805Encoding, UnresolvedOperandsLeaveMachineRecords)
+// Operands left open in pass 1: pass 1 gives the instruction its length
+// all the same (the label NEXT follows it), and pass 2 completes its bytes.
+TEST(M6805Encoding, UnresolvedOperandsAreCompletedInPass2)
 {
-    using Records = std::vector<Bytes>;
     struct Case {
         const char* statement;
-        Records records;
-        int length;
+        Bytes bytes;
+        const char* next;
+        std::vector<std::string> diagnostics = {};
     };
+    const std::string improper = "improper element in expression";
     const Case cases[] = {
-        {"\tLDA\t#F", {{30, 0xA6}}, 2},
-        {"\tSTA\t#F", {{30, 0xA7}, {26, 17, 9}}, 2},
-        {"\tBSR\tF", {{31, 0xAD}}, 2},
-        {"\tLDA\t<F", {{33, 0xB6}}, 2},
-        {"\tLDA\tF,X1", {{33, 0xE6}}, 2},
-        {"\tNEG\tF", {{33, 0x30}}, 2},
-        {"\tNEG\tF,X", {{33, 0x60}}, 2},
-        {"\tLDA\tF", {{34, 0xC6}}, 3},
-        {"\tLDA\t>F", {{34, 0xC6}}, 3},
-        {"\tLDA\tF,X", {{34, 0xD6}}, 3},
-        {"\tLDA\tF,X2", {{34, 0xD6}}, 3},
-        {"\tBSET\tF,F", {{37, 0x10}, {36}}, 2},
-        {"\tBRSET\tF,F,F", {{37, 0x00}, {36}, {32}}, 3},
-        {"\tBRCLR\t3,$10,F", {{1, 0x07}, {1, 0x10}, {32}}, 3},
-        {"\tLDA\tF,F", {{26, 17, 8}, {26, 7, 8}}, 0},
+        {"\tLDA\t#F", {0xA6, 0x20}, "0002"},
+        {"\tSTA\t#F", {0xA7, 0x20}, "0002", {improper}},
+        {"\tBSR\tF", {0xAD, 0x1E}, "0002"},
+        {"\tLDA\t<F", {0xB6, 0x20}, "0002"},
+        {"\tLDA\tF,X1", {0xE6, 0x20}, "0002"},
+        {"\tNEG\tF", {0x30, 0x20}, "0002"},
+        {"\tNEG\tF,X", {0x60, 0x20}, "0002"},
+        {"\tLDA\tF", {0xC6, 0x00, 0x20}, "0003"},
+        {"\tLDA\t>F", {0xC6, 0x00, 0x20}, "0003"},
+        {"\tLDA\tF,X", {0xD6, 0x00, 0x20}, "0003"},
+        {"\tLDA\tF,X2", {0xD6, 0x00, 0x20}, "0003"},
+        {"\tBSET\tB,F", {0x1A, 0x20}, "0002"},
+        {"\tBRSET\tB,F,F", {0x0A, 0x20, 0x1D}, "0003"},
+        {"\tBRCLR\t3,$10,F", {0x07, 0x10, 0x1D}, "0003"},
+        {"\tLDA\tF,F", {}, "0000", {improper, "unnecessary expressions"}},
     };
     for (const Case& c : cases) {
-        testing::Pass1 pass1(std::string(c.statement) + "\r\n");
-        pass1.assembleAll();
-        EXPECT_EQ(pass1->statement.locationCounter, c.length) << c.statement;
-        pass1.finishPass1();
-        Records expected = c.records;
-        expected.push_back({20});
-        expected.push_back({27});
-        EXPECT_EQ(pass1.records(), expected) << c.statement;
+        testing::MemoryRun run;
+        testing::assembleInMemory(run, testing::asm685(),
+                                  std::string(c.statement) + "\r\nNEXT:\r\n\t.EQU\tF,$20\r\n\t.EQU\tB,5\r\n");
+        EXPECT_EQ(hex(objectBytes(run.file("T.OBJ"))), hex(c.bytes)) << c.statement;
+        EXPECT_NE(run.file("T.LST").find(std::string("NEXT    =") + c.next), std::string::npos) << c.statement;
+        std::vector<std::string> reported;
+        for (const testing::ConsoleDiagnostic& reportedOne : testing::consoleDiagnostics(run.console()))
+            reported.push_back(reportedOne.text);
+        EXPECT_EQ(reported, c.diagnostics) << c.statement;
     }
 }
 

@@ -10,6 +10,14 @@
 //   status=N          the expected exit status (0 unless given)
 //   name=NAME         the source file is NAME.ASM (T.ASM unless given)
 //   lf                the lines end in a bare line feed (CR LF unless given)
+// A fenced block whose info string begins with "command" is an example run
+// of a command line: its first line is the command as typed in a shell (the
+// program's name, then its parameters, split at blanks except inside "..."
+// or '...'), and each further line is a line typed at the prompt (without
+// them the console input is empty). Further words of its info string:
+//   files=a.asm,b.asm  files in the current directory, each holding one NOP
+//   diagnostics=..., status=N  as above
+// The summary is expected only when the run got as far as assembling.
 // Fenced blocks after an example (up to the next example) show what it produces:
 //   listing           lines of the listing NAME.LST
 //   object            lines of the object file NAME.OBJ
@@ -28,7 +36,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/diagnostics.h"
+#include "core/diagnostics.h"
 #include "driver/run.h"
 #include "support/memory_run.h"
 
@@ -44,6 +52,10 @@ struct Expectation {
 struct Example {
     std::string program;
     int line = 0;
+    bool commandLine = false;  // a "command" block: `arguments`, `files` and `typed` are used
+    std::vector<std::string> arguments;
+    std::vector<std::string> files;
+    std::vector<std::string> typed;
     std::vector<std::string> switches;
     std::vector<int> diagnostics;
     int status = 0;
@@ -75,6 +87,83 @@ std::vector<int> parseNumbers(const std::string& list)
     return numbers;
 }
 
+std::vector<std::string> splitList(const std::string& list)
+{
+    std::vector<std::string> items;
+    std::istringstream in(list);
+    for (std::string item; std::getline(in, item, ',');)
+        if (!item.empty()) items.push_back(item);
+    return items;
+}
+
+// The words of a command line as a POSIX shell splits them (quotes and
+// backslashes only: the manual's commands use nothing else). Empty when a
+// quote is not closed.
+std::vector<std::string> shellWords(const std::string& line, bool& closed)
+{
+    std::vector<std::string> words;
+    std::string word;
+    bool inWord = false;
+    closed = true;
+    for (size_t i = 0; i < line.size(); ++i) {
+        char c = line[i];
+        if (c == ' ' || c == '\t') {
+            if (inWord) words.push_back(word);
+            word.clear();
+            inWord = false;
+            continue;
+        }
+        inWord = true;
+        if (c == '\\' && i + 1 < line.size()) {
+            word.push_back(line[++i]);
+        } else if (c == '\'' || c == '"') {
+            size_t end = line.find(c, i + 1);
+            if (end == std::string::npos) {
+                closed = false;
+                return {};
+            }
+            word += line.substr(i + 1, end - i - 1);
+            i = end;
+        } else {
+            word.push_back(c);
+        }
+    }
+    if (inWord) words.push_back(word);
+    return words;
+}
+
+// A "command" block: the command line and the lines typed at the prompt.
+void readCommand(Manual& manual, int start, const std::vector<std::string>& words,
+                 const std::vector<std::string>& body)
+{
+    std::string where = "line " + std::to_string(start) + ": ";
+    Example example;
+    example.commandLine = true;
+    example.line = start;
+    for (size_t w = 1; w < words.size(); ++w) {
+        const std::string& word = words[w];
+        if (word.rfind("files=", 0) == 0)
+            example.files = splitList(word.substr(6));
+        else if (word.rfind("diagnostics=", 0) == 0)
+            example.diagnostics = parseNumbers(word.substr(12));
+        else if (word.rfind("status=", 0) == 0)
+            example.status = std::stoi(word.substr(7));
+        else
+            manual.faults.push_back(where + "unknown word " + word);
+    }
+    bool closed = true;
+    std::vector<std::string> command = body.empty() ? std::vector<std::string>{} : shellWords(body[0], closed);
+    if (!closed) manual.faults.push_back(where + "a quote is not closed");
+    if (command.empty() || (command[0] != "asm685" && command[0] != "asm68")) {
+        manual.faults.push_back(where + "a command block must start with asm685 or asm68");
+        return;
+    }
+    example.program = command[0];
+    example.arguments.assign(command.begin() + 1, command.end());
+    example.typed.assign(body.begin() + 1, body.end());
+    manual.examples.push_back(example);
+}
+
 Manual readManual(const std::string& path)
 {
     Manual manual;
@@ -94,6 +183,10 @@ Manual readManual(const std::string& path)
         for (++i; i < lines.size() && lines[i].rfind("```", 0) != 0; ++i) body.push_back(lines[i]);
         if (words.empty()) continue;
         const std::string& kind = words[0];
+        if (kind == "command") {
+            readCommand(manual, start, words, body);
+            continue;
+        }
         if (kind == "asm685" || kind == "asm68") {
             Example example;
             example.program = kind;
@@ -215,10 +308,16 @@ void checkExample(const Example& example)
 {
     SCOPED_TRACE(example.program + " example at line " + std::to_string(example.line) + " of the manual");
     xasm::testing::MemoryRun run;
-    std::vector<std::string> args = example.switches;
-    args.push_back(example.name);
-    run.platform.setFile(example.name + ".ASM", example.source);
-    run.platform.setArguments(args);
+    if (example.commandLine) {
+        for (const std::string& file : example.files) run.platform.setFile(file, "        NOP\r\n");
+        for (const std::string& line : example.typed) run.platform.addConsoleInput(line);
+        run.platform.setArguments(example.arguments);
+    } else {
+        std::vector<std::string> args = example.switches;
+        args.push_back(example.name);
+        run.platform.setFile(example.name + ".ASM", example.source);
+        run.platform.setArguments(args);
+    }
     const TargetSpec& target = example.program == "asm685" ? xasm::testing::asm685() : xasm::testing::asm68();
     run.status = runDriver(run.platform, target);
 
@@ -228,7 +327,10 @@ void checkExample(const Example& example)
     EXPECT_EQ(reportedDiagnostics(run.console()), expected) << "diagnostics\n" << run.console();
     std::string count = std::to_string(expected.size());
     std::string summary = "\n" + std::string(6 - std::min<size_t>(6, count.size()), ' ') + count + " Errors detected\n";
-    EXPECT_NE(run.console().find(summary), std::string::npos) << "summary\n" << run.console();
+    bool assembled = run.console().find("\nstart assembly\n") != std::string::npos;
+    if (!example.commandLine || assembled) {
+        EXPECT_NE(run.console().find(summary), std::string::npos) << "summary\n" << run.console();
+    }
 
     for (const Expectation& shown : example.expectations) {
         std::string actual;

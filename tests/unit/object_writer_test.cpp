@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/options.h"
+#include "core/options.h"
 #include "output/object_writer.h"
 #include "support/memory_run.h"
 #include "symbols/symbol_table.h"

@@ -5,8 +5,7 @@
 
 #include <sstream>
 
-#include "driver/asm_state.h"
-#include "driver/options.h"
+#include "core/options.h"
 #include "support/memory_run.h"
 
 namespace xasm {
@@ -203,7 +202,7 @@ TEST(Stamp, HeaderTextNamesTheSourceAndBothStamps)
 // The .COMMAND form: diagnostics of the current line with source columns.
 class CommandDirective : public ::testing::Test {
 protected:
-    CommandDirective() : state(platform, testing::asm685(), options, names)
+    CommandDirective()
     {
         SetupState setup;
         setDefaultOptions(options, setup);
@@ -211,39 +210,37 @@ protected:
 
     std::vector<std::pair<int, int>> apply(const std::string& text, uint8_t startColumn)
     {
-        state.lineErrors.count = 0;
-        applyCommandDirectiveText(state, text + " ", startColumn);
+        errors.count = 0;
+        applyCommandDirectiveText(options, errors, text + " ", startColumn);
         std::vector<std::pair<int, int>> found;
-        for (int i = 0; i < state.lineErrors.count; ++i)
-            found.emplace_back(state.lineErrors.entries[static_cast<size_t>(i)].code,
-                               state.lineErrors.entries[static_cast<size_t>(i)].column);
+        for (int i = 0; i < errors.count; ++i)
+            found.emplace_back(errors.entries[static_cast<size_t>(i)].code,
+                               errors.entries[static_cast<size_t>(i)].column);
         return found;
     }
 
-    MemoryPlatform platform;
     AsmOptions options;
-    FileNames names;
-    AsmState state;
+    LineErrors errors;
 };
 
 using Found = std::vector<std::pair<int, int>>;
 
 TEST_F(CommandDirective, RecordsEachFaultAtItsColumn)
 {
-    EXPECT_EQ(apply("+Q", 10), (Found {{43, 12}}));
-    EXPECT_EQ(apply("+QRS +D", 10), (Found {{43, 14}}));
-    EXPECT_EQ(apply("+M5", 10), (Found {{46, 13}}));
-    EXPECT_EQ(apply("+MZ", 20), (Found {{46, 23}}));
-    EXPECT_EQ(apply("  #", 10), (Found {{44, 13}}));
-    EXPECT_EQ(apply("\\A\\B:", 10), (Found {{31, 15}}));
-    EXPECT_EQ(apply("+Q +M5 #", 10), (Found {{43, 12}, {46, 16}, {44, 18}}));
+    EXPECT_EQ(apply("+Q", 10), (Found {{DIAG_INVALID_SWITCH, 12}}));
+    EXPECT_EQ(apply("+QRS +D", 10), (Found {{DIAG_INVALID_SWITCH, 14}}));
+    EXPECT_EQ(apply("+M5", 10), (Found {{DIAG_INVALID_MACHINE_LEVEL, 13}}));
+    EXPECT_EQ(apply("+MZ", 20), (Found {{DIAG_INVALID_MACHINE_LEVEL, 23}}));
+    EXPECT_EQ(apply("  #", 10), (Found {{DIAG_IMPROPER_COMMAND_VALUE, 13}}));
+    EXPECT_EQ(apply("\\A\\B:", 10), (Found {{DIAG_DEVICE_BEFORE_PATH, 15}}));
+    EXPECT_EQ(apply("+Q +M5 #", 10), (Found {{DIAG_INVALID_SWITCH, 12}, {DIAG_INVALID_MACHINE_LEVEL, 16}, {DIAG_IMPROPER_COMMAND_VALUE, 18}}));
 }
 
 TEST_F(CommandDirective, AFileNameIsReportedWithoutTheStartColumn)
 {
     Found found = apply("FOO", 40);
     ASSERT_EQ(found.size(), 1u);
-    EXPECT_EQ(found[0].first, 32);
+    EXPECT_EQ(found[0].first, DIAG_SOURCE_ALREADY_GIVEN);
     EXPECT_GE(found[0].second, 1);
     EXPECT_LE(found[0].second, 5);
 }

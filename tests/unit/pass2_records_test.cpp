@@ -11,12 +11,7 @@
 namespace xasm {
 namespace {
 
-// A listed source line: number, address, code bytes (16 columns), text.
-std::string listed(const char* number, const char* address, const std::string& bytes, const std::string& text)
-{
-    return std::string(number) + " " + address + " " + bytes + std::string(16 - bytes.size(), ' ') + " " + text +
-           "\r\n";
-}
+using testing::listedLine;
 
 const std::string RANGE_WARNING = "  *****  Warning  ***** expression must be in range -128 to 255\r\n";
 
@@ -48,8 +43,8 @@ TEST(Pass2Records, ForwardDataByteWarningFollowsItsLine)
 {
     testing::MemoryRun run;
     testing::assembleInMemory(run, testing::asm685(), "\t.DB\tFWD\r\n\t.EQU\tFWD,$1234\r\n");
-    EXPECT_EQ(run.file("T.LST"), listed("000001", "0000", "34", "\t.DB\tFWD") + RANGE_WARNING +
-                                     listed("000002", "1234", "", "\t.EQU\tFWD,$1234") + "\r\n\f" +
+    EXPECT_EQ(run.file("T.LST"), listedLine("000001", "0000", "34", "\t.DB\tFWD") + RANGE_WARNING +
+                                     listedLine("000002", "1234", "", "\t.EQU\tFWD,$1234") + "\r\n\f" +
                                      "FWD     =1234  \r\n");
 }
 
@@ -65,11 +60,11 @@ TEST(Pass2Records, ShownValuesTakeTheAddressField)
     testing::MemoryRun run;
     testing::assembleInMemory(run, testing::asm685(),
                               "\t.EQU\tK,5\r\n\t.EQU\tL,FWD\r\n\t.ORG\t$1234\r\nFWD:\tNOP\r\n\t.DB\tL-FWD\r\n");
-    EXPECT_EQ(run.file("T.LST"), listed("000001", "0005", "", "\t.EQU\tK,5") +
-                                     listed("000002", "1234", "", "\t.EQU\tL,FWD") +
-                                     listed("000003", "1234", "", "\t.ORG\t$1234") +
-                                     listed("000004", "1234", "9D", "FWD:\tNOP") +
-                                     listed("000005", "1235", "00", "\t.DB\tL-FWD") + "\r\n\f" +
+    EXPECT_EQ(run.file("T.LST"), listedLine("000001", "0005", "", "\t.EQU\tK,5") +
+                                     listedLine("000002", "1234", "", "\t.EQU\tL,FWD") +
+                                     listedLine("000003", "1234", "", "\t.ORG\t$1234") +
+                                     listedLine("000004", "1234", "9D", "FWD:\tNOP") +
+                                     listedLine("000005", "1235", "00", "\t.DB\tL-FWD") + "\r\n\f" +
                                      "FWD     =1234  \r\nK       =0005  \r\nL       =1234  \r\n");
 }
 
@@ -78,12 +73,12 @@ TEST(Pass2Records, StorageKeepsTheLineAddressAndBreaksTheObjectRecord)
     testing::MemoryRun run;
     testing::assembleInMemory(run, testing::asm685(),
                               "\t.ORG\t$300\r\n\tNOP\r\n\t.DS\t16\r\n\tRTS\r\n\t.RS\t0\r\n\tNOP\r\n");
-    EXPECT_EQ(run.file("T.LST"), listed("000001", "0300", "", "\t.ORG\t$300") +
-                                     listed("000002", "0300", "9D", "\tNOP") +
-                                     listed("000003", "0301", "", "\t.DS\t16") +
-                                     listed("000004", "0311", "81", "\tRTS") +
-                                     listed("000005", "0312", "", "\t.RS\t0") +
-                                     listed("000006", "0312", "9D", "\tNOP") + "\r\n\f");
+    EXPECT_EQ(run.file("T.LST"), listedLine("000001", "0300", "", "\t.ORG\t$300") +
+                                     listedLine("000002", "0300", "9D", "\tNOP") +
+                                     listedLine("000003", "0301", "", "\t.DS\t16") +
+                                     listedLine("000004", "0311", "81", "\tRTS") +
+                                     listedLine("000005", "0312", "", "\t.RS\t0") +
+                                     listedLine("000006", "0312", "9D", "\tNOP") + "\r\n\f");
     EXPECT_EQ(run.file("T.OBJ"), "S10403009D5B\r\nS10403118166\r\nS10403129D49\r\nS9030000FC\r\n");
 }
 
@@ -93,8 +88,8 @@ TEST(Pass2Records, EjectStartsAPageAndIsNotListedItself)
     testing::assembleInMemory(run, testing::asm685(), "\t.TITLE\t\"T\"\r\n\tNOP\r\n\t.EJECT\r\n\tRTS\r\n");
     const std::string header = "Title: T File: T.ASM Created: ################### Assembled: ###################\r\n";
     EXPECT_EQ(testing::maskStamps(run.file("T.LST")),
-              header + listed("000001", "0000", "", "\t.TITLE\t\"T\"") + listed("000002", "0000", "9D", "\tNOP") +
-                  "\f" + header + listed("000004", "0001", "81", "\tRTS") + "\r\n\f" + header);
+              header + listedLine("000001", "0000", "", "\t.TITLE\t\"T\"") + listedLine("000002", "0000", "9D", "\tNOP") +
+                  "\f" + header + listedLine("000004", "0001", "81", "\tRTS") + "\r\n\f" + header);
 }
 
 }  // namespace

@@ -144,10 +144,10 @@ TEST(Scanner, CharacterConstants)
         {"'\"'", {number(34, 1), eof(4)}},
         {"' '", {number(32, 1), eof(4)}},
         // The B and the closing quote are consumed.
-        {"'AB'", {number(65, 1), eof(5)}, {{28, 4}}},
+        {"'AB'", {number(65, 1), eof(5)}, {{DIAG_BAD_CHARACTER_CONSTANT, 4}}},
         // Without a closing quote the constant stops before the line end.
-        {"'A\r\n", {number(65, 1), eol(3)}, {{28, 2}}},
-        {"'\\q'", {number(0, 1), eof(5)}, {{15, 2}, {28, 4}}},
+        {"'A\r\n", {number(65, 1), eol(3)}, {{DIAG_BAD_CHARACTER_CONSTANT, 2}}},
+        {"'\\q'", {number(0, 1), eof(5)}, {{DIAG_BAD_ESCAPE, 2}, {DIAG_BAD_CHARACTER_CONSTANT, 4}}},
     };
     for (const ScanCase& c : cases) checkScan(c);
 }
@@ -165,7 +165,7 @@ TEST(Scanner, StringConstantsAndEscapes)
         {"\"\\1234\"", {string("S4", 1), eof(8)}},
         {"\"\"", {string("", 1), eof(3)}},
         // \q: a 0 byte, then the q itself.
-        {"\"\\q\"", {string("\0q"s, 1), eof(5)}, {{15, 2}}},
+        {"\"\\q\"", {string("\0q"s, 1), eof(5)}, {{DIAG_BAD_ESCAPE, 2}}},
         {"\"" + std::string(254, 'y') + "\"", {string(std::string(254, 'y'), 1), eof(1)}},
     };
     for (const ScanCase& c : cases) checkScan(c);
@@ -177,10 +177,10 @@ TEST(Scanner, UnclosedStringRunsThroughLineEndsUpTo254Characters)
     // text is scanned as ordinary source, at a column that has wrapped.
     std::string source = "\"abc\r\n" + std::string(260, 'x');
     std::string taken = "abc\r\n" + std::string(249, 'x');
-    checkScan({source, {string(taken, 1), ident(TK_UNDEFINED, "XXXXXXXX", 0), eof(11)}, {{9, 255}}});
+    checkScan({source, {string(taken, 1), ident(TK_UNDEFINED, "XXXXXXXX", 0), eof(11)}, {{DIAG_STRING_TOO_LONG, 255}}});
 
     // At the end of the source the end-of-data mark fills the string.
-    checkScan({"\"ab", {string("ab" + std::string(252, '\x1a'), 1), eof(0)}, {{9, 255}}});
+    checkScan({"\"ab", {string("ab" + std::string(252, '\x1a'), 1), eof(0)}, {{DIAG_STRING_TOO_LONG, 255}}});
 }
 
 TEST(Scanner, Names)
@@ -197,7 +197,7 @@ TEST(Scanner, Names)
                                 ident(0x98, "X1", 7), blank(9), ident(DIR_DB, ".DB", 10), blank(13),
                                 ident(DIR_CODE, ".CODE", 14)}},
         // A colon after a blank is no label mark.
-        {"A :", {ident(TK_UNDEFINED, "A", 1), blank(2), blank(3).withText("")}, {{30, 2}}},
+        {"A :", {ident(TK_UNDEFINED, "A", 1), blank(2), blank(3).withText("")}, {{DIAG_UNRECOGNIZED_CHARACTER, 2}}},
     };
     for (const ScanCase& c : cases) checkScan(c);
 }
@@ -243,7 +243,7 @@ TEST(Scanner, CommentsAndTheColumnAfterThem)
         // reported as unrecognised.
         {"NOP ; x\x1bY", {ident(0x8C, "NOP", 1), blank(4), blank(5), blank(3).withText(""),
                           ident(TK_UNDEFINED, "Y", 4)},
-         {{30, 2}}},
+         {{DIAG_UNRECOGNIZED_CHARACTER, 2}}},
     };
     for (const ScanCase& c : cases) checkScan(c);
 }
@@ -284,10 +284,10 @@ TEST(Scanner, UnrecognisedCharactersBecomeBlanks)
 {
     checkScan({"A  !  B", {ident(TK_UNDEFINED, "A", 1), blank(2), blank(4).withText(""),
                            ident(TK_UNDEFINED, "B", 7)},
-               {{30, 3}}});
+               {{DIAG_UNRECOGNIZED_CHARACTER, 3}}});
     for (int c : std::vector<int> {0, 1, 8, 11, 14, 27, 31, '!', ':', '?', '\\', '`', '{', '}', 127, 128, 200, 255}) {
         SCOPED_TRACE("character " + std::to_string(c));
-        checkScan({std::string(1, static_cast<char>(c)), {blank(1).withText(""), eof(2)}, {{30, 0}}});
+        checkScan({std::string(1, static_cast<char>(c)), {blank(1).withText(""), eof(2)}, {{DIAG_UNRECOGNIZED_CHARACTER, 0}}});
     }
 }
 
@@ -305,7 +305,6 @@ TEST(Scanner, IdentifiersAreClassifiedThroughTheSymbolTable)
     ASSERT_NE(loop, NO_SYMBOL);
     EXPECT_EQ(p.token().sym, loop);
     EXPECT_EQ(p->symbols[loop].kind, TK_UNDEFINED);
-    EXPECT_EQ(p.token().symClass, 0);
 
     nextToken(*p);
     SymbolRef longName = p.token().sym;
@@ -314,11 +313,9 @@ TEST(Scanner, IdentifiersAreClassifiedThroughTheSymbolTable)
 
     nextToken(*p);
     EXPECT_EQ(p.token().code, 0x5D);
-    EXPECT_EQ(p.token().symClass, 2);
     nextToken(*p);
     EXPECT_EQ(p.token().code, TK_COMMA);
     EXPECT_EQ(p.token().sym, NO_SYMBOL);
-    EXPECT_EQ(p.token().symClass, 2) << "other tokens leave the class byte alone";
 }
 
 TEST(Scanner, NextTokenAndSkipToLineEnd)

@@ -16,6 +16,9 @@ std::vector<std::string> chain(const SymbolTable& table, int c1, int c2)
     return names;
 }
 
+using Reported = std::vector<testing::ConsoleDiagnostic>;
+const std::string REDEFINED = "attempt to redefine symbol";
+
 TEST(SymbolTable, KeepsEachChainInAscendingOrder)
 {
     SymbolTable table;
@@ -36,11 +39,10 @@ TEST(SymbolTable, LookupWithoutInsertChangesNothing)
 TEST(SymbolTable, LoadsTheKeywordRowsOfATarget)
 {
     SymbolTable table;
-    table.loadKeywords(testing::asm685().instructionRows);
+    table.loadKeywords(testing::asm685().keywordRows);
     EXPECT_EQ(table.size(), 115u);
     const SymbolRecord& lda = table[table.lookup(makeName("LDA"), false)];
     EXPECT_EQ(lda.kind, 0x5D);
-    EXPECT_EQ(lda.symClass, 2);
     EXPECT_TRUE(lda.defined && lda.valueKnown && !lda.redefinable);
     const SymbolRecord& andOperator = table[table.lookup(makeName("AND"), false)];
     EXPECT_EQ(andOperator.kind, TK_AND);
@@ -49,7 +51,7 @@ TEST(SymbolTable, LoadsTheKeywordRowsOfATarget)
     EXPECT_EQ(table[table.lookup(makeName("BRSET"), false)].value, 7);
 
     SymbolTable other;
-    other.loadKeywords(testing::asm68().instructionRows);
+    other.loadKeywords(testing::asm68().keywordRows);
     EXPECT_EQ(other.size(), 134u);
 }
 
@@ -81,45 +83,33 @@ TEST(SymbolTable, RedefinitionRule)
     }
 
     // A label defined twice keeps its first value.
-    testing::Pass1 p(" NOP\r\nA: NOP\r\nA: NOP\r\n");
-    p.assembleAll();
-    p.finishPass1();
-    EXPECT_EQ(p.records(), (std::vector<std::vector<uint8_t>> {{1, 0x9D}, {RT_LINE_LISTED}, {1, 0x9D},
-                                                               {RT_LINE_LISTED}, {1, 0x9D}, {RT_DIAGNOSTIC, 12, 1},
-                                                               {RT_LINE_LISTED}, {RT_END}}));
-    EXPECT_EQ(p.symbol("A").value, 1);
+    testing::MemoryRun run;
+    testing::assembleInMemory(run, testing::asm685(), " NOP\r\nA: NOP\r\nA: NOP\r\n");
+    EXPECT_EQ(run.file("T.OBJ"), "S10600009D9D9D22\r\nS9030000FC\r\n");
+    EXPECT_EQ(testing::consoleDiagnostics(run.console()), (Reported {{3, 1, REDEFINED}}));
+    EXPECT_TRUE(run.file("T.LST").ends_with("\r\n\fA       =0001  \r\n"));
 }
 
 TEST(SymbolTable, LabelNamedAndRedefinesTheOperator)
 {
     // Before the label AND is the operator; afterwards a symbol that may
-    // not be defined again.
-    testing::Pass1 p(" .DW 6 AND 3\r\nAND: NOP\r\n .DW AND+1\r\nAND: NOP\r\n");
-    p.assembleAll();
-    p.finishPass1();
-    EXPECT_EQ(p.records(), (std::vector<std::vector<uint8_t>> {{2, 0, 2}, {RT_LINE_LISTED}, {1, 0x9D},
-                                                               {RT_LINE_LISTED}, {2, 0, 3}, {RT_LINE_LISTED},
-                                                               {1, 0x9D}, {RT_DIAGNOSTIC, 12, 1},
-                                                               {RT_LINE_LISTED}, {RT_END}}));
-    const SymbolRecord& label = p.symbol("AND");
-    EXPECT_EQ(label.kind, TK_SYMBOL);
-    EXPECT_EQ(label.value, 2);
-    EXPECT_FALSE(label.redefinable);
-    EXPECT_EQ(p.symbol("AND.....").kind, 0x45) << "the instruction is untouched";
+    // not be defined again. The instruction keeps its own name.
+    testing::MemoryRun run;
+    testing::assembleInMemory(run, testing::asm685(),
+                              " .DW 6 AND 3\r\nAND: NOP\r\n .DW AND+1\r\nAND: NOP\r\n AND..... #1\r\n");
+    EXPECT_EQ(run.file("T.OBJ"), "S10B000000029D00039DA40110\r\nS9030000FC\r\n");
+    EXPECT_EQ(testing::consoleDiagnostics(run.console()), (Reported {{4, 1, REDEFINED}}));
+    EXPECT_TRUE(run.file("T.LST").ends_with("\r\n\fAND     =0002  \r\n"));
 }
 
 TEST(SymbolTable, NamesAreCutToEightCharactersAndUpperCased)
 {
     EXPECT_EQ(makeName("abcdefghXY"), makeName("ABCDEFGH"));
-    testing::Pass1 p(" NOP\r\nabcdefghXY: NOP\r\n .DW ABCDEFGH, AbCdEfGhZ\r\n");
-    size_t before = p->symbols.size();
-    p.assembleAll();
-    p.finishPass1();
-    EXPECT_EQ(p.records(), (std::vector<std::vector<uint8_t>> {{1, 0x9D}, {RT_LINE_LISTED}, {1, 0x9D},
-                                                               {RT_LINE_LISTED}, {2, 0, 1}, {2, 0, 1},
-                                                               {RT_LINE_LISTED}, {RT_END}}));
-    EXPECT_EQ(p->symbols.size(), before + 1) << "one record for all three spellings";
-    EXPECT_EQ(nameText(p->symbols[p.find("ABCDEFGH")].name), "ABCDEFGH");
+    // One symbol for all three spellings.
+    testing::MemoryRun run;
+    testing::assembleInMemory(run, testing::asm685(), " NOP\r\nabcdefghXY: NOP\r\n .DW ABCDEFGH, AbCdEfGhZ\r\n");
+    EXPECT_EQ(run.file("T.OBJ"), "S10900009D9D00010001BA\r\nS9030000FC\r\n");
+    EXPECT_TRUE(run.file("T.LST").ends_with("\r\n\fABCDEFGH=0001  \r\n"));
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 // The 6800 back-end of asm68.
 #pragma once
 
-#include "driver/target.h"
+#include "statements/target.h"
 
 namespace xasm {
 

@@ -2,7 +2,7 @@
 // The 6805 back-end of asm685.
 #pragma once
 
-#include "driver/target.h"
+#include "statements/target.h"
 
 namespace xasm {
 

@@ -8,12 +8,11 @@
 #include <string_view>
 #include <vector>
 
-#include "driver/extension_options.h"
+#include "core/diagnostics.h"
+#include "core/extension_options.h"
 #include "platform/platform.h"
 
 namespace xasm {
-
-struct AsmState;
 
 enum ObjectFormat : uint16_t {
     OBJFMT_INTEL_HEX = 0,
@@ -67,7 +66,14 @@ struct SetupState {
     bool commandLinePhase = true;
 };
 
-// One collected command-line message: number 1..5 and where it arose.
+// The messages of the command line, by number.
+inline constexpr int CMD_DEVICE_BEFORE_PATH = 1;
+inline constexpr int CMD_SOURCE_ALREADY_GIVEN = 2;
+inline constexpr int CMD_INVALID_SWITCH = 3;
+inline constexpr int CMD_IMPROPER_VALUE = 4;
+inline constexpr int CMD_INVALID_MACHINE_LEVEL = 5;
+
+// One collected command-line message: its number and where it arose.
 struct CommandMessage {
     int number;
     int position;
@@ -103,7 +109,7 @@ std::string buildHeaderText(const std::string& sourceName, const DateTime& creat
 
 // Applies the text of a .COMMAND directive in pass 1; diagnostics go to the
 // current line with columns counted from startColumn.
-void applyCommandDirectiveText(AsmState& state, std::string_view text, uint8_t startColumn);
+void applyCommandDirectiveText(AsmOptions& options, LineErrors& errors, std::string_view text, uint8_t startColumn);
 
 // The page length and width as the listing uses them: the switches accept
 // any 16-bit value, the listing bounds them (0 = unpaged).

@@ -1,10 +1,9 @@
 // SPDX-License-Identifier: MIT
-#include "driver/options.h"
+#include "core/options.h"
 
 #include <algorithm>
 #include <array>
 
-#include "driver/asm_state.h"
 
 namespace xasm {
 
@@ -21,7 +20,11 @@ constexpr std::array<std::string_view, 6> COMMAND_MESSAGES = {
 
 // Diagnostic codes that the .COMMAND text raises in place of each
 // command-line message.
-constexpr std::array<uint8_t, 6> DIRECTIVE_CODE_FOR_MESSAGE = {0, 31, 32, 43, 44, 46};
+constexpr std::array<ErrorCode, 6> DIRECTIVE_CODE_FOR_MESSAGE = {
+    0, DIAG_DEVICE_BEFORE_PATH, DIAG_SOURCE_ALREADY_GIVEN, DIAG_INVALID_SWITCH, DIAG_IMPROPER_COMMAND_VALUE,
+    DIAG_INVALID_MACHINE_LEVEL,
+};
+static_assert(DIRECTIVE_CODE_FOR_MESSAGE[CMD_INVALID_MACHINE_LEVEL] == DIAG_INVALID_MACHINE_LEVEL);
 
 bool isLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
@@ -45,9 +48,9 @@ public:
         end_ = static_cast<int>(text_.size());
     }
 
-    void setDirectiveTarget(AsmState* state, uint8_t startColumn)
+    void setDirectiveTarget(LineErrors* errors, uint8_t startColumn)
     {
-        state_ = state;
+        errors_ = errors;
         startColumn_ = startColumn;
     }
 
@@ -65,7 +68,7 @@ public:
             } else if (c == ';') {
                 break;
             } else {
-                report(4, pos_);
+                report(CMD_IMPROPER_VALUE, pos_);
                 ++pos_;
             }
         }
@@ -97,9 +100,8 @@ private:
         }
         // In the source the message becomes a diagnostic of the line. A
         // second source name is reported at its bare position.
-        int column = message == 2 ? position : startColumn_ + position;
-        recordDiagnostic(*state_, DIRECTIVE_CODE_FOR_MESSAGE[static_cast<size_t>(message)],
-                         static_cast<uint8_t>(column));
+        int column = message == CMD_SOURCE_ALREADY_GIVEN ? position : startColumn_ + position;
+        errors_->add(DIRECTIVE_CODE_FOR_MESSAGE[static_cast<size_t>(message)], static_cast<uint8_t>(column));
     }
 
     void parseName()
@@ -128,12 +130,12 @@ private:
         if (reached == ':') {
             pendingDevice_ = name + ":";
             text_[static_cast<size_t>(pos_ - 1)] = ' ';
-            if (lastSeparator >= 0) report(1, pos_);
+            if (lastSeparator >= 0) report(CMD_DEVICE_BEFORE_PATH, pos_);
             return;
         }
         if (reached != ';' && !isBlankOrTab(reached)) return;  // the name is dropped
         if (mode_ == Mode::Directive || result_.sourceNameGiven) {
-            report(2, pos_);
+            report(CMD_SOURCE_ALREADY_GIVEN, pos_);
             return;
         }
         result_.sourceNameGiven = true;
@@ -193,7 +195,7 @@ private:
             // would make a level that no mnemonic could ever meet.
             int level = digit - '0';
             if (!isDigit(digit) || level > options_.maxMachineLevel)
-                report(5, pos_);
+                report(CMD_INVALID_MACHINE_LEVEL, pos_);
             else
                 options_.machineLevel = static_cast<int16_t>(level);
             break;
@@ -205,7 +207,7 @@ private:
         case 'W': options_.pageWidth = readNumber(); break;
         default:
             while (pos_ < end_ && !isBlankOrTab(at(pos_ + 1))) ++pos_;
-            report(3, pos_);
+            report(CMD_INVALID_SWITCH, pos_);
             break;
         }
     }
@@ -237,7 +239,7 @@ private:
     Mode mode_;
     AsmOptions& options_;
     bool commandLinePhase_;
-    AsmState* state_ = nullptr;
+    LineErrors* errors_ = nullptr;
     int startColumn_ = 0;
     std::string pendingDevice_;
     ParsedCommand result_;
@@ -260,7 +262,7 @@ std::string upperCase(std::string_view text)
 
 std::string_view commandMessageText(int number)
 {
-    if (number < 1 || number > 5) return "";
+    if (number < CMD_DEVICE_BEFORE_PATH || number > CMD_INVALID_MACHINE_LEVEL) return "";
     return COMMAND_MESSAGES[static_cast<size_t>(number)];
 }
 
@@ -344,10 +346,10 @@ std::string buildHeaderText(const std::string& sourceName, const DateTime& creat
     return text;
 }
 
-void applyCommandDirectiveText(AsmState& state, std::string_view text, uint8_t startColumn)
+void applyCommandDirectiveText(AsmOptions& options, LineErrors& errors, std::string_view text, uint8_t startColumn)
 {
-    CommandTextParser parser(text, CommandTextParser::Mode::Directive, state.options, false);
-    parser.setDirectiveTarget(&state, startColumn);
+    CommandTextParser parser(text, CommandTextParser::Mode::Directive, options, false);
+    parser.setDirectiveTarget(&errors, startColumn);
     parser.run();
 }
 

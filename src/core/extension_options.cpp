@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "driver/extension_options.h"
+#include "core/extension_options.h"
 
 #include <array>
 

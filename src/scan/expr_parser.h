@@ -7,7 +7,8 @@
 
 namespace xasm {
 
-struct AsmState;
+class Scanner;
+struct ExprFile;
 
 // Deepest nesting of parentheses and prefix operators in one operand.
 constexpr int MAX_EXPR_NESTING = 128;
@@ -17,9 +18,10 @@ struct Operand {
     uint16_t value = 0;
 };
 
-// Parses one expression from the current token. When resolved, the value
-// is known and the expression has left the stream again; otherwise it is
-// the last expression stored, for pass 2.
-Operand parseOperand(AsmState& state);
+// Parses one expression from the scanner's current token; `star` is the
+// value of `*`. When resolved, the value is known and the expression has
+// left the stream again; otherwise it is the last expression stored, for
+// pass 2.
+Operand parseOperand(Scanner& scanner, ExprFile& exprs, uint16_t star);
 
 }  // namespace xasm

@@ -1,8 +1,12 @@
 // SPDX-License-Identifier: MIT
-#include "symbols/expr_parser.h"
+#include "scan/expr_parser.h"
 
-#include "driver/asm_state.h"
+#include "core/run_state.h"
+#include "scan/reader.h"
 #include "scan/scanner.h"
+#include "scan/token.h"
+#include "symbols/expr_stream.h"
+#include "symbols/symbol_table.h"
 
 namespace xasm {
 
@@ -16,16 +20,20 @@ bool isTerminator(TokenCode code)
 
 class Parser {
 public:
-    explicit Parser(AsmState& state) : state_(state), token_(state.token) {}
+    Parser(Scanner& scanner, ExprFile& exprs, uint16_t star)
+        : scanner_(scanner), token_(scanner.token()), symbols_(scanner.symbols()), exprs_(exprs),
+          state_(scanner.run()), star_(star)
+    {
+    }
 
     Operand parse()
     {
-        ExprFile& x = state_.exprFile;
+        ExprFile& x = exprs_;
         Operand result;
         ExprElement first;
         bool firstTaken = takeLoneConstant(result, first);
         if (firstTaken && result.resolved) return result;
-        emitElement(state_, EL_HEADER, 0, NO_SYMBOL, 0);
+        emitElement(x, state_, EL_HEADER, 0, NO_SYMBOL, 0);
         x.exprStart = static_cast<uint16_t>(x.exprCount - 1);
         if (firstTaken) emit(first.code, first.value(), first.symbolRef(), first.column);
         parseExpression(firstTaken);
@@ -37,7 +45,7 @@ public:
         }
         x.block[x.exprStart].setValue(static_cast<uint16_t>(x.exprCount - 1));
         if (allKnown_) {
-            result.value = evaluateNextExpression(state_);
+            result.value = evaluateNextExpression(x, symbols_, state_);
             result.resolved = true;
             x.exprCount = x.exprStart;
         }
@@ -55,20 +63,20 @@ private:
         uint8_t code = TK_NUMBER;
         switch (token_.code) {
         case TK_NUMBER: value = token_.value; break;
-        case TK_STAR: value = state_.statement.labelValue; break;
+        case TK_STAR: value = star_; break;
         case TK_SYMBOL:
-            if (token_.sym == NO_SYMBOL || !state_.symbols[token_.sym].valueKnown) return false;
+            if (token_.sym == NO_SYMBOL || !symbols_[token_.sym].valueKnown) return false;
             symbol = token_.sym;
-            value = state_.symbols[symbol].value;
+            value = symbols_[symbol].value;
             code = TK_SYMBOL;
             break;
         default: return false;
         }
         first = makeElement(code, code == TK_NUMBER ? value : 0, symbol, token_.column);
-        nextToken(state_);
+        scanner_.nextToken();
         if (isTerminator(token_.code)) {
             result = {true, value};
-            state_.exprFile.exprStart = state_.exprFile.exprCount;
+            exprs_.exprStart = exprs_.exprCount;
         }
         return true;
     }
@@ -76,13 +84,12 @@ private:
     void emit(uint8_t code, uint16_t value, SymbolRef symbol, uint8_t column)
     {
         if (overflow_) return;
-        const ExprFile& x = state_.exprFile;
-        if (static_cast<size_t>(x.exprCount - x.exprStart) >= MAX_PARSED_ELEMENTS) {
+        if (static_cast<size_t>(exprs_.exprCount - exprs_.exprStart) >= MAX_PARSED_ELEMENTS) {
             overflowed();
             return;
         }
-        if (!state_.exprFile.tryAppend(makeElement(code, value, symbol, column)))
-            emitElement(state_, code, value, symbol, column);
+        if (!exprs_.tryAppend(makeElement(code, value, symbol, column)))
+            emitElement(exprs_, state_, code, value, symbol, column);
     }
 
     // Reports an operand beyond the limits once and skips the rest of it,
@@ -91,13 +98,13 @@ private:
     {
         if (overflow_) return;
         overflow_ = true;
-        recordDiagnostic(state_, DIAG_INSTACK_OVERFLOW, state_.reader.sourceColumn);
+        recordDiagnostic(state_, DIAG_INSTACK_OVERFLOW, scanner_.reader().sourceColumn);
         int balance = openParens_;
         while (token_.code != TK_EOL && token_.code != TK_EOF) {
             if (token_.code == TK_COMMA && balance <= 0) break;
             if (token_.code == TK_LPAREN) ++balance;
             if (token_.code == TK_RPAREN) --balance;
-            nextToken(state_);
+            scanner_.nextToken();
         }
     }
 
@@ -108,13 +115,13 @@ private:
         while (!overflow_ && (token_.code == TK_PLUS || token_.code == TK_MINUS)) {
             uint8_t op = token_.code == TK_PLUS ? TK_ADD : TK_SUB;
             uint8_t column = token_.column;
-            nextToken(state_);
+            scanner_.nextToken();
             parseLogical();
             emit(op, 0, NO_SYMBOL, column);
         }
         if (overflow_ || isTerminator(token_.code)) return;
-        recordDiagnostic(state_, DIAG_OPERATOR_EXPECTED, state_.reader.sourceColumn);
-        while (!isTerminator(token_.code)) nextToken(state_);
+        recordDiagnostic(state_, DIAG_OPERATOR_EXPECTED, scanner_.reader().sourceColumn);
+        while (!isTerminator(token_.code)) scanner_.nextToken();
     }
 
     void parseLogical(bool primaryDone = false)
@@ -123,7 +130,7 @@ private:
         while (!overflow_ && (token_.code == TK_AND || token_.code == TK_OR || token_.code == TK_XOR)) {
             uint8_t op = token_.code;
             uint8_t column = token_.column;
-            nextToken(state_);
+            scanner_.nextToken();
             parseTerm();
             emit(op, 0, NO_SYMBOL, column);
         }
@@ -141,7 +148,7 @@ private:
         while (!overflow_ && isTermOperator(token_.code)) {
             uint8_t op = token_.code == TK_NOT ? EL_ORNOT : token_.code;
             uint8_t column = token_.column;
-            nextToken(state_);
+            scanner_.nextToken();
             parsePrimary();
             emit(op, 0, NO_SYMBOL, column);
         }
@@ -161,22 +168,22 @@ private:
         case TK_UNDEFINED:
         case TK_SYMBOL: symbolOperand(); return;
         case TK_STAR:
-            emit(TK_NUMBER, state_.statement.labelValue, NO_SYMBOL, token_.column);
+            emit(TK_NUMBER, star_, NO_SYMBOL, token_.column);
             advance();
             return;
         case TK_LPAREN: parenthesised(); return;
         case TK_STRING:
             emit(TK_NUMBER, 0, NO_SYMBOL, token_.column);
             if (overflow_) return;
-            recordDiagnostic(state_, DIAG_STRING_IN_EXPRESSION, state_.reader.sourceColumn);
-            nextToken(state_);
+            recordDiagnostic(state_, DIAG_STRING_IN_EXPRESSION, scanner_.reader().sourceColumn);
+            scanner_.nextToken();
             return;
         case TK_COMMA:
         case TK_EOL:
         case TK_EOF: return;  // an empty operand
         default:
-            recordDiagnostic(state_, DIAG_OPERAND_EXPECTED, state_.reader.sourceColumn);
-            nextToken(state_);
+            recordDiagnostic(state_, DIAG_OPERAND_EXPECTED, scanner_.reader().sourceColumn);
+            scanner_.nextToken();
             return;
         }
     }
@@ -185,7 +192,7 @@ private:
     // rest of the operand is skipped then, and the token that ends it is current.
     void advance()
     {
-        if (!overflow_) nextToken(state_);
+        if (!overflow_) scanner_.nextToken();
     }
 
     bool enter()
@@ -200,7 +207,7 @@ private:
         uint8_t op = token_.code;
         uint8_t column = token_.column;
         if (!enter()) return;
-        nextToken(state_);
+        scanner_.nextToken();
         parsePrimary();
         --depth_;
         emit(op, 0, NO_SYMBOL, column);
@@ -209,11 +216,11 @@ private:
     void symbolOperand()
     {
         if (token_.sym == NO_SYMBOL) {
-            recordDiagnostic(state_, DIAG_OPERAND_EXPECTED, state_.reader.sourceColumn);
-            nextToken(state_);
+            recordDiagnostic(state_, DIAG_OPERAND_EXPECTED, scanner_.reader().sourceColumn);
+            scanner_.nextToken();
             return;
         }
-        SymbolRecord& symbol = state_.symbols[token_.sym];
+        SymbolRecord& symbol = symbols_[token_.sym];
         if (symbol.kind == TK_UNDEFINED) symbol.kind = TK_SYMBOL;
         if (!symbol.valueKnown) allKnown_ = false;
         emit(TK_SYMBOL, 0, token_.sym, token_.column);
@@ -223,21 +230,25 @@ private:
     void parenthesised()
     {
         if (!enter()) return;
-        nextToken(state_);
+        scanner_.nextToken();
         ++openParens_;
         parseExpression();
         --openParens_;
         --depth_;
         if (overflow_) return;
         if (token_.code == TK_RPAREN) {
-            nextToken(state_);
+            scanner_.nextToken();
         } else {
-            recordDiagnostic(state_, DIAG_UNMATCHED_PARENTHESIS, state_.reader.sourceColumn);
+            recordDiagnostic(state_, DIAG_UNMATCHED_PARENTHESIS, scanner_.reader().sourceColumn);
         }
     }
 
-    AsmState& state_;
+    Scanner& scanner_;
     Token& token_;
+    SymbolTable& symbols_;
+    ExprFile& exprs_;
+    RunState& state_;
+    uint16_t star_;
     bool allKnown_ = true;
     bool overflow_ = false;
     int depth_ = 0;
@@ -246,6 +257,6 @@ private:
 
 }  // namespace
 
-Operand parseOperand(AsmState& state) { return Parser(state).parse(); }
+Operand parseOperand(Scanner& scanner, ExprFile& exprs, uint16_t star) { return Parser(scanner, exprs, star).parse(); }
 
 }  // namespace xasm

@@ -1,0 +1,27 @@
+// SPDX-License-Identifier: MIT
+// Where the diagnostics of a line go: the record stream and the console echo
+// in pass 1, the console, the count and the exit status in pass 2, and the
+// FILE:LINE:COLUMN form on standard error in both.
+#pragma once
+
+#include <string_view>
+
+#include "core/diagnostics.h"
+
+namespace xasm {
+
+struct RunState;
+
+// Pass 1: writes the line's RT_DIAGNOSTIC records and echoes each entry.
+void echoLineDiagnostics(RunState& run);
+// Pass 2: the handler of RT_DIAGNOSTIC.
+void handleDiagnosticRecord(RunState& run);
+// Pass 2: counts one entry of the listed line and reports it on the console
+// unless pass 1 did; returns its code without the echo mark.
+ErrorCode reportListedDiagnostic(RunState& run, DiagnosticEntry entry, std::string_view lineNumberText);
+// A diagnostic raised after the last line's end (a full disk at the final
+// flush of the streams) has no line left to be listed with: it is shown on
+// the console and counted.
+void reportLateDiagnostics(RunState& run);
+
+}  // namespace xasm

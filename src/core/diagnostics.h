@@ -1,0 +1,115 @@
+// SPDX-License-Identifier: MIT
+// Diagnostics: every code by name, the message table, and the list of the
+// current line's diagnostics.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+namespace xasm {
+
+using ErrorCode = uint8_t;
+
+inline constexpr ErrorCode DIAG_DISK_FULL = 1;
+inline constexpr ErrorCode DIAG_TOO_MANY_SEGMENTS = 2;
+inline constexpr ErrorCode DIAG_INSTACK_OVERFLOW = 3;
+inline constexpr ErrorCode DIAG_BAD_OCTAL_DIGIT = 4;
+inline constexpr ErrorCode DIAG_BAD_BINARY_DIGIT = 5;
+inline constexpr ErrorCode DIAG_BAD_DECIMAL_DIGIT = 6;
+inline constexpr ErrorCode DIAG_UNNECESSARY_EXPRESSIONS = 7;
+inline constexpr ErrorCode DIAG_TOO_MANY_LABELS = 8;
+inline constexpr ErrorCode DIAG_STRING_TOO_LONG = 9;
+inline constexpr ErrorCode DIAG_STRING_IN_EXPRESSION = 10;
+inline constexpr ErrorCode DIAG_UNMATCHED_PARENTHESIS = 11;
+inline constexpr ErrorCode DIAG_REDEFINE_SYMBOL = 12;
+inline constexpr ErrorCode DIAG_DIVISION_BY_ZERO = 13;
+inline constexpr ErrorCode DIAG_ORIGIN_NOT_EVALUATED = 14;
+inline constexpr ErrorCode DIAG_BAD_ESCAPE = 15;
+inline constexpr ErrorCode DIAG_NOT_IDENTIFIER = 16;  // .OPDEF without a keyword or symbol to copy
+inline constexpr ErrorCode DIAG_IMPROPER_ELEMENT = 17;
+inline constexpr ErrorCode DIAG_EXTERN_DEFINED = 18;
+inline constexpr ErrorCode DIAG_COMMA_EXPECTED = 19;
+inline constexpr ErrorCode DIAG_UNDEFINED_OPCODE = 20;
+inline constexpr ErrorCode DIAG_EXPRLIST_LOST_SYNC = 21;
+inline constexpr ErrorCode DIAG_OPERATOR_EXPECTED = 22;
+inline constexpr ErrorCode DIAG_IMPROPER_OPERAND = 23;
+inline constexpr ErrorCode DIAG_OPERAND_EXPECTED = 24;
+inline constexpr ErrorCode DIAG_UNRECOGNIZABLE_OPERAND = 25;
+inline constexpr ErrorCode DIAG_MUST_EVALUATE_IN_PASS1 = 26;
+inline constexpr ErrorCode DIAG_REDEFINE_NOT_ALLOWED = 27;
+inline constexpr ErrorCode DIAG_BAD_CHARACTER_CONSTANT = 28;
+inline constexpr ErrorCode DIAG_REDEFINE_AS_SEGMENT = 29;
+inline constexpr ErrorCode DIAG_UNRECOGNIZED_CHARACTER = 30;
+inline constexpr ErrorCode DIAG_DEVICE_BEFORE_PATH = 31;
+inline constexpr ErrorCode DIAG_SOURCE_ALREADY_GIVEN = 32;
+inline constexpr ErrorCode DIAG_OBJECT_ALREADY_GIVEN = 33;
+inline constexpr ErrorCode DIAG_LISTING_ALREADY_GIVEN = 34;
+inline constexpr ErrorCode DIAG_UNKNOWN_TERMINATOR = 35;
+inline constexpr ErrorCode DIAG_RANGE_BYTE = 36;
+inline constexpr ErrorCode DIAG_RANGE_NIBBLE = 37;
+inline constexpr ErrorCode DIAG_RANGE_ONE_TO_SEVEN = 38;
+inline constexpr ErrorCode DIAG_BRANCH_OUT_OF_BOUNDS = 39;
+inline constexpr ErrorCode DIAG_UNDEFINED_SYMBOL_PASS2 = 40;
+inline constexpr ErrorCode DIAG_NO_END_OF_FILE_MARK = 41;
+inline constexpr ErrorCode DIAG_CANNOT_OPEN_LISTING = 42;
+inline constexpr ErrorCode DIAG_INVALID_SWITCH = 43;
+inline constexpr ErrorCode DIAG_IMPROPER_COMMAND_VALUE = 44;
+inline constexpr ErrorCode DIAG_MACHINE_LEVEL = 45;
+inline constexpr ErrorCode DIAG_INVALID_MACHINE_LEVEL = 46;
+inline constexpr ErrorCode DIAG_RANGE_UNSIGNED_BYTE = 47;
+inline constexpr ErrorCode DIAG_ADDRESS_MOD_2 = 48;
+inline constexpr ErrorCode DIAG_ADDRESS_MOD_4 = 49;
+inline constexpr ErrorCode DIAG_RANGE_SIGNED_BYTE = 50;
+inline constexpr ErrorCode DIAG_OUT_OF_RANGE = 51;
+inline constexpr ErrorCode DIAG_IMMEDIATE_NOT_ALLOWED = 52;
+inline constexpr ErrorCode DIAG_REGISTER_OUT_OF_RANGE = 53;
+inline constexpr ErrorCode DIAG_AUTO_INCREMENT = 54;
+inline constexpr ErrorCode DIAG_INDIRECTION = 55;
+inline constexpr ErrorCode DIAG_RIGHT_BRACKET_EXPECTED = 56;
+
+constexpr int MESSAGE_COUNT = 56;
+constexpr uint8_t DIAGNOSTIC_ECHOED = 128;  // added in pass 2 to codes already shown in pass 1
+constexpr int MAX_LINE_DIAGNOSTICS = 256;
+
+// The stored text of a message: severity letter, then the text.
+std::string_view storedMessage(int code);
+// The text without its severity letter.
+std::string_view messageText(int code);
+bool isErrorSeverity(int code);
+
+struct DiagnosticEntry {
+    uint8_t code;
+    uint8_t column;
+};
+
+// The diagnostics of the line being assembled (pass 1) or listed (pass 2).
+struct LineErrors {
+    // A full list keeps the first 255 entries and the latest in the last slot.
+    void add(ErrorCode code, uint8_t column)
+    {
+        if (count >= MAX_LINE_DIAGNOSTICS) {
+            entries[MAX_LINE_DIAGNOSTICS - 1] = {code, column};
+            return;
+        }
+        entries[static_cast<size_t>(count++)] = {code, column};
+    }
+    // Drops the first `done` entries and keeps the rest in order.
+    void dropFirst(int done)
+    {
+        int later = count - done;
+        for (int i = 0; i < later; ++i) entries[static_cast<size_t>(i)] = entries[static_cast<size_t>(done + i)];
+        count = later > 0 ? later : 0;
+    }
+    void resetForPass1()
+    {
+        count = 0;
+        echo = true;
+    }
+
+    int count = 0;
+    std::array<DiagnosticEntry, MAX_LINE_DIAGNOSTICS> entries {};
+    bool echo = false;
+};
+
+}  // namespace xasm

@@ -1,0 +1,200 @@
+// SPDX-License-Identifier: MIT
+// The intermediate record stream from pass 1 to pass 2: one byte at a time
+// through an 8192-byte buffer that spills to a scratch file; the record
+// types and their sizes, the helpers that write them, and the rule that
+// picks each line's line-end record.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <initializer_list>
+#include <memory>
+
+#include "core/diagnostics.h"
+#include "platform/platform.h"
+
+namespace xasm {
+
+constexpr size_t INTER_BLOCK_SIZE = 8192;
+
+using RecordType = uint8_t;
+
+// The general records; their payload follows the type byte.
+inline constexpr RecordType RT_NOP = 0;
+inline constexpr RecordType RT_BYTES = 1;  // RT_BYTES - 1 + n: n literal object bytes follow
+inline constexpr int MAX_LITERAL_BYTES = 8;
+inline constexpr RecordType RT_BYTES_LAST = RT_BYTES + MAX_LITERAL_BYTES - 1;
+inline constexpr RecordType RT_EXPR_BYTE = 9;
+inline constexpr RecordType RT_EXPR_WORD = 10;
+inline constexpr RecordType RT_EXPR_WORD_LH = 11;
+inline constexpr RecordType RT_SHOW_EXPR = 12;
+inline constexpr RecordType RT_SHOW_VALUE = 13;  // a word
+inline constexpr RecordType RT_ORIGIN = 15;      // a word
+inline constexpr RecordType RT_DS_SKIP = 16;     // a word
+inline constexpr RecordType RT_SEGMENT = 17;     // the segment slot
+inline constexpr RecordType RT_RS_SKIP = 18;     // a word
+inline constexpr RecordType RT_CONT_LISTED = 19;
+inline constexpr RecordType RT_LINE_LISTED = 20;
+inline constexpr RecordType RT_EJECT = 23;
+inline constexpr RecordType RT_LINE_UNLISTED = 24;
+inline constexpr RecordType RT_CONT_UNLISTED = 25;
+inline constexpr RecordType RT_DIAGNOSTIC = 26;  // code and column
+inline constexpr RecordType RT_END = 27;
+// The machine records of the targets.
+inline constexpr RecordType RT_FIRST_MACHINE = 28;
+inline constexpr RecordType RT_LAST_MACHINE = 127;
+
+constexpr RecordType literalBytesRecord(int count) { return static_cast<RecordType>(RT_BYTES - 1 + count); }
+constexpr bool isLiteralBytesRecord(RecordType type) { return type >= RT_BYTES && type <= RT_BYTES_LAST; }
+constexpr int literalByteCount(RecordType type) { return type - RT_BYTES + 1; }
+
+// Values as the byte records take them: 16 bits read as signed.
+struct ValueRange {
+    int low;
+    int high;
+};
+inline constexpr ValueRange BYTE_VALUES {-128, 255};  // a data or immediate byte, signed or not
+inline constexpr ValueRange UNSIGNED_BYTE_VALUES {0, 255};
+inline constexpr ValueRange BRANCH_OFFSETS {-128, 127};
+inline constexpr ValueRange BIT_NUMBERS {0, 7};
+
+constexpr bool inRange(uint16_t value, ValueRange range)
+{
+    int v = static_cast<int16_t>(value);
+    return v >= range.low && v <= range.high;
+}
+constexpr uint8_t lowByte(uint16_t value) { return static_cast<uint8_t>(value); }
+constexpr uint8_t highByte(uint16_t value) { return static_cast<uint8_t>(value >> 8); }
+
+// The bytes of the stream.
+class InterFile {
+public:
+    // Pass 1: appends one byte; false when a full block had to be written
+    // and the write came up short (the disk is full).
+    bool put(uint8_t byte)
+    {
+        bool complete = true;
+        if (position_ >= INTER_BLOCK_SIZE) complete = spill();
+        buffer_[position_++] = byte;
+        return complete;
+    }
+
+    // Pass 2: the next byte.
+    uint8_t get()
+    {
+        if (position_ >= INTER_BLOCK_SIZE) loadNextBlock();
+        return buffer_[position_++];
+    }
+
+    void reset(Platform* platform);
+    // Writes RT_END and turns the stream round for reading; false when the
+    // final block write came up short.
+    bool finish();
+    bool createdOnDisk() const { return file_ != nullptr; }
+    void release();
+
+private:
+    bool spill();
+    void loadNextBlock();
+
+    std::array<uint8_t, INTER_BLOCK_SIZE> buffer_ {};
+    size_t position_ = 0;
+    Platform* platform_ = nullptr;
+    std::unique_ptr<File> file_;
+    uint64_t blocksWritten_ = 0;
+    uint64_t blocksRead_ = 0;
+    bool endReached_ = false;
+};
+
+// The records as pass 1 writes them and pass 2 reads them. A short write is
+// the disk-full diagnostic of the line being assembled.
+class RecordStream {
+public:
+    explicit RecordStream(LineErrors& errors) : errors_(errors) {}
+
+    void writeByte(uint8_t byte)
+    {
+        if (!bytes.put(byte)) errors_.add(DIAG_DISK_FULL, 0);
+    }
+    void writeWord(uint16_t word)  // high byte first
+    {
+        writeByte(highByte(word));
+        writeByte(lowByte(word));
+    }
+    // A record of a type and a word (an origin, a skip, a shown value).
+    void writeWordRecord(RecordType type, uint16_t word)
+    {
+        writeByte(type);
+        writeWord(word);
+    }
+    // One literal-bytes record of 1..8 object bytes.
+    void writeLiteralBytes(std::initializer_list<uint8_t> objectBytes);
+    // Writes RT_END and turns the stream round for pass 2.
+    void finish();
+
+    uint8_t readByte() { return bytes.get(); }
+    uint16_t readWord()
+    {
+        uint16_t high = readByte();
+        return static_cast<uint16_t>((high << 8) | readByte());
+    }
+
+    InterFile bytes;
+
+private:
+    LineErrors& errors_;
+};
+
+// Which record ends a statement's listing line. A line is listed when the
+// listing is on both at its end and at the end of the line before, or when
+// it has diagnostics; a data statement that runs over several listing lines
+// ends its first one with a line-end record and the others with
+// continuation records.
+class LineEndRecords {
+public:
+    void resetForPass1()
+    {
+        next_ = RT_LINE_LISTED;
+        prevLineListed_ = true;
+        split_ = false;
+    }
+    void startLine() { current_ = next_; }
+    // A line that is never listed unless it has diagnostics (.EJECT).
+    void unlistLine() { current_ = RT_LINE_UNLISTED; }
+    // The record that ends the statement; `listingOn` as the line ends.
+    RecordType lineEnd(bool listingOn, bool hasDiagnostics)
+    {
+        if (!listingOn || !prevLineListed_) {
+            next_ = RT_LINE_UNLISTED;
+            if (!isContinuation(current_)) current_ = RT_LINE_UNLISTED;
+        }
+        return hasDiagnostics && !split_ ? RT_LINE_LISTED : current_;
+    }
+    // The record that breaks a data statement's listing line.
+    RecordType lineBreak(bool listingOn, bool hasDiagnostics)
+    {
+        RecordType continuation = listingOn ? RT_CONT_LISTED : RT_CONT_UNLISTED;
+        if (split_) return continuation;
+        RecordType first = lineEnd(listingOn, hasDiagnostics);
+        split_ = true;
+        current_ = continuation;
+        return first;
+    }
+    // After the line-end record is written.
+    void endLine(bool listingOn)
+    {
+        prevLineListed_ = listingOn;
+        next_ = RT_LINE_LISTED;
+        split_ = false;
+    }
+
+private:
+    static bool isContinuation(RecordType type) { return type == RT_CONT_LISTED || type == RT_CONT_UNLISTED; }
+
+    RecordType current_ = RT_LINE_LISTED;
+    RecordType next_ = RT_LINE_LISTED;
+    bool prevLineListed_ = true;
+    bool split_ = false;
+};
+
+}  // namespace xasm

@@ -1,0 +1,35 @@
+// SPDX-License-Identifier: MIT
+#include "statements/labels.h"
+
+#include "statements/asm_state.h"
+
+namespace xasm {
+
+void defineSymbol(AsmState& state, SymbolRef ref, uint16_t value, bool redefinable)
+{
+    SymbolRecord& symbol = state.symbols[ref];
+    symbol.defined = true;
+    symbol.valueKnown = true;
+    symbol.kind = TK_SYMBOL;
+    symbol.value = value;
+    symbol.redefinable = redefinable;
+    symbol.externalFlag = false;
+    symbol.inSymbolFile = true;
+}
+
+void defineLineLabels(AsmState& state, bool redefinable)
+{
+    StatementState& st = state.statement;
+    for (int i = 0; i < st.pendingCount; ++i) {
+        const PendingLabel& label = st.pendingLabels[static_cast<size_t>(i)];
+        SymbolRef ref = state.symbols.lookup(label.name, true);
+        if (!mayDefine(state.symbols[ref])) {
+            recordDiagnostic(state, DIAG_REDEFINE_SYMBOL, label.column);
+            continue;
+        }
+        defineSymbol(state, ref, st.labelValue, redefinable);
+    }
+    st.pendingCount = 0;
+}
+
+}  // namespace xasm
