@@ -35,6 +35,8 @@ inline constexpr RecordType RT_SEGMENT = 17;     // the segment slot
 inline constexpr RecordType RT_RS_SKIP = 18;     // a word
 inline constexpr RecordType RT_CONT_LISTED = 19;
 inline constexpr RecordType RT_LINE_LISTED = 20;
+inline constexpr RecordType RT_FILL = 21;   // a byte, then a word: that many copies of the byte
+inline constexpr RecordType RT_SPACE = 22;  // a word: that many blank listing lines
 inline constexpr RecordType RT_EJECT = 23;
 inline constexpr RecordType RT_LINE_UNLISTED = 24;
 inline constexpr RecordType RT_CONT_UNLISTED = 25;
@@ -58,7 +60,9 @@ constexpr int generalRecordPayload(RecordType type)
     case RT_ORIGIN:
     case RT_DS_SKIP:
     case RT_RS_SKIP:
-    case RT_DIAGNOSTIC: return 2;
+    case RT_DIAGNOSTIC:
+    case RT_SPACE: return 2;
+    case RT_FILL: return 3;
     case RT_SEGMENT: return 1;
     case RT_NOP:
     case RT_EXPR_BYTE:

@@ -2,6 +2,7 @@
 #include "targets/m6800/m6800.h"
 
 #include "statements/asm_state.h"
+#include "statements/classic_rows.h"
 #include "targets/target_support.h"
 
 namespace xasm {
@@ -180,12 +181,15 @@ constexpr InstructionRow ROWS[] = {
 constexpr auto KEYWORD_ROWS = keywordEntriesOf(ROWS);
 constexpr InstructionTable INSTRUCTIONS = instructionTableOf(ROWS);
 constexpr MachineRecordTable MACHINE_RECORD_TABLE = machineRecordTableOf(MACHINE_RECORDS);
+// The classic syntax adds no names of its own here: "LDA A" and the other
+// accumulator fields come from the pairs of rows.
+constexpr auto CLASSIC_KEYWORDS = classicKeywordsOf<classicKeywordCount(ROWS, {})>(ROWS, {}, ONE_BYTE);
 
 }  // namespace
 
 const TargetSpec& m6800Target()
 {
-    static const TargetSpec target {"asm68", "6800", KEYWORD_ROWS, INSTRUCTIONS, MACHINE_RECORD_TABLE};
+    static const TargetSpec target {"asm68", "6800", KEYWORD_ROWS, INSTRUCTIONS, MACHINE_RECORD_TABLE, CLASSIC_KEYWORDS};
     return target;
 }
 
