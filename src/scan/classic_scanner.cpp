@@ -181,7 +181,7 @@ private:
             // Not a keyword: a name the user made an opcode (a segment, a
             // name of .OPDEF), or none at all.
             ref = userName(false);
-            if (ref != NO_SYMBOL) keyword = keywordOfCode(symbols_[ref].kind, symbols_[ref].value);
+            keyword = ref != NO_SYMBOL ? keywordOfCode(symbols_[ref].kind, symbols_[ref].value) : nullptr;
             if (!keyword) {
                 token_.code = TK_UNDEFINED;
                 line_.field = Field::Comment;

@@ -10,6 +10,8 @@
 //    by their names alone.
 // Rows whose handler is the target's one-byte handler take no operand: the
 // rest of their line is a comment. Rows without a handler are register names.
+// The handlers must be defined in the target's own file: a build with the
+// sanitizers cannot compare the address of a function defined elsewhere.
 #pragma once
 
 #include <array>

@@ -111,8 +111,10 @@ void memoryOnly(AsmState& state, uint8_t indexed)
 void accumulator(AsmState& state, uint8_t immediate) { encodeRegisterOperand(state, immediate, false); }
 void wordRegister(AsmState& state, uint8_t immediate) { encodeRegisterOperand(state, immediate, true); }
 void relativeBranch(AsmState& state, uint8_t opcode) { encodeRelativeBranch(state, opcode, OP_REL8); }
+// Defined here, so that the table builds can tell it from the other handlers.
+void oneByte(AsmState& state, uint8_t opcode) { encodeOneByteInstruction(state, opcode); }
 
-constexpr InstructionHandler ONE_BYTE = encodeOneByteInstruction;
+constexpr InstructionHandler ONE_BYTE = oneByte;
 constexpr InstructionHandler ACCUMULATOR = accumulator;
 constexpr InstructionHandler WORD_REGISTER = wordRegister;
 constexpr InstructionHandler MEMORY_ONLY = memoryOnly;

@@ -221,8 +221,10 @@ void bitSetClear(AsmState& state, uint8_t base)
 }
 
 void relativeBranch(AsmState& state, uint8_t opcode) { encodeRelativeBranch(state, opcode, OP_REL8); }
+// Defined here, so that the table builds can tell it from the other handlers.
+void oneByte(AsmState& state, uint8_t opcode) { encodeOneByteInstruction(state, opcode); }
 
-constexpr InstructionHandler ONE_BYTE = encodeOneByteInstruction;
+constexpr InstructionHandler ONE_BYTE = oneByte;
 constexpr InstructionHandler MEMORY = memoryReference;
 constexpr InstructionHandler READ_MODIFY_WRITE = readModifyWrite;
 constexpr InstructionHandler BRANCH = relativeBranch;
