@@ -24,8 +24,10 @@ using Diag = std::pair<int, int>;
 
 class Pass1 {
 public:
-    explicit Pass1(std::string_view source, const TargetSpec& target = asm685())
+    explicit Pass1(std::string_view source, const TargetSpec& target = asm685(),
+                   SourceSyntax syntax = SourceSyntax::Native)
     {
+        options.extensions.syntax = syntax;
         platform.setFile("T.ASM", source);
         state = std::make_unique<AsmState>(platform, target, options, names);
         state->reader.file = platform.openRead("T.ASM").file;
