@@ -28,7 +28,8 @@ constexpr int MAX_DIGIT_RUN = 255;
 constexpr std::array<bool, 256> CLASSIC_NAME_CHARS = characterSet([](uint8_t c) {
     return isLetter(c) || isDigit(c) || c == '_' || c == '.' || c == '$';
 });
-// Everything of a line but its end.
+// Everything of a line but its end (every byte from 32 up among them, so
+// that a comment is skipped eight bytes at a time).
 constexpr std::array<bool, 256> LINE_CHARS =
     characterSet([](uint8_t c) { return c != CR && c != LF && c != FF && c != END_OF_DATA; });
 
@@ -94,7 +95,7 @@ private:
     // The rest of the line up to its end is a comment.
     void comment()
     {
-        reader_.consumeWhile<RunKind::Generic>(LINE_CHARS, [](const uint8_t*, size_t) {});
+        reader_.consumeWhile<RunKind::Text>(LINE_CHARS, [](const uint8_t*, size_t) {});
         token_.code = TK_BLANK;
         line_.field = Field::Comment;
     }
@@ -214,8 +215,9 @@ private:
     const ClassicKeyword* keywordOfCode(TokenCode code, uint16_t value)
     {
         if (code == TK_SYMBOL || code == TK_UNDEFINED) return nullptr;
+        if (code != DIR_TABLE) return scanner_.keywordOfCode_[code];
         for (const ClassicKeyword* keyword : scanner_.keywordOf_)
-            if (keyword && keyword->code == code && (code != DIR_TABLE || keyword->value == value)) return keyword;
+            if (keyword && keyword->code == code && keyword->value == value) return keyword;
         return nullptr;
     }
 
@@ -597,12 +599,14 @@ void Scanner::useClassicSyntax(std::span<const ClassicKeyword> targetKeywords)
     classic_ = true;
     line_.startLine();
     keywordOf_.clear();
+    keywordOfCode_.fill(nullptr);
     auto note = [this](std::span<const ClassicKeyword> keywords) {
         for (const ClassicKeyword& keyword : keywords) {
             SymbolRef ref = symbols_.lookup(keyword.name, false);
             if (ref == NO_SYMBOL) continue;
             if (keywordOf_.size() <= ref) keywordOf_.resize(ref + 1, nullptr);
             keywordOf_[ref] = &keyword;
+            if (!keywordOfCode_[keyword.code]) keywordOfCode_[keyword.code] = &keyword;
         }
     };
     note(targetKeywords);

@@ -119,6 +119,9 @@ private:
     // The classic entry of each keyword record (by reference; null for the
     // records of user names).
     std::vector<const ClassicKeyword*> keywordOf_;
+    // The first keyword of each code: what a name that .OPDEF or .SEGMENT
+    // made into an opcode stands for.
+    std::array<const ClassicKeyword*, 256> keywordOfCode_ {};
 };
 
 }  // namespace xasm
