@@ -67,8 +67,14 @@ inline constexpr ErrorCode DIAG_REGISTER_OUT_OF_RANGE = 53;
 inline constexpr ErrorCode DIAG_AUTO_INCREMENT = 54;
 inline constexpr ErrorCode DIAG_INDIRECTION = 55;
 inline constexpr ErrorCode DIAG_RIGHT_BRACKET_EXPECTED = 56;
+// The classic syntax's own.
+inline constexpr ErrorCode DIAG_NAME_CUT = 57;
+inline constexpr ErrorCode DIAG_OPTION_IGNORED = 58;
+inline constexpr ErrorCode DIAG_LABEL_REQUIRED = 59;
+inline constexpr ErrorCode DIAG_DELIMITER_MISSING = 60;
+inline constexpr ErrorCode DIAG_DIGIT_EXPECTED = 61;
 
-constexpr int MESSAGE_COUNT = 56;
+constexpr int MESSAGE_COUNT = 61;
 constexpr uint8_t DIAGNOSTIC_ECHOED = 128;  // added in pass 2 to codes already shown in pass 1
 constexpr int MAX_LINE_DIAGNOSTICS = 256;
 

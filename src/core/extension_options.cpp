@@ -19,9 +19,23 @@ std::string setVersion(ExtensionOptions& options, std::string_view, bool)
     return {};
 }
 
+std::string setSyntax(ExtensionOptions& options, std::string_view value, bool)
+{
+    if (value == "motorola") {
+        options.syntax = SourceSyntax::Motorola;
+    } else if (value == "native") {
+        options.syntax = SourceSyntax::Native;
+    } else {
+        return "unknown syntax " + std::string(value) + " (native, motorola)";
+    }
+    return {};
+}
+
 constexpr std::array ROWS = {
     ExtensionOptionRow {"--help", "", OptionValue::None, "", "print the switches and options, then exit", setHelp},
     ExtensionOptionRow {"--version", "", OptionValue::None, "", "print the version, then exit", setVersion},
+    ExtensionOptionRow {"--syntax", "", OptionValue::Required, "NAME",
+                        "source syntax: native (the default) or motorola, the classic layout", setSyntax},
 };
 
 constexpr bool namesAreUnique()

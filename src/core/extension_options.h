@@ -6,17 +6,23 @@
 // meaning: every argument taken here is one that the switch grammar rejects.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace xasm {
 
+// The source language of a run: the native dialect, or the classic
+// Motorola layout (labels in column 1, comments after the operand).
+enum class SourceSyntax : uint8_t { Native, Motorola };
+
 // What the extension options set. Each feature adds its fields here and its
 // rows to the table in extension_options.cpp.
 struct ExtensionOptions {
     bool helpWanted = false;
     bool versionWanted = false;
+    SourceSyntax syntax = SourceSyntax::Native;
 };
 
 enum class OptionValue { None, Required, Optional };

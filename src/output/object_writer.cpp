@@ -95,6 +95,12 @@ void refuseClash(RunState& state, const std::string& name)
     if (clash) throw IoError(RTE_ACCESS_DENIED, "create", name, "the name is taken by another file of the run");
 }
 
+// A classic segment name keeps all its characters in its file's name.
+std::string segmentFileNameOf(const SymbolTable& symbols, SymbolRef ref)
+{
+    return symbols.classic() ? segmentFileName(symbols.upperName(ref)) : segmentFileName(symbols[ref]);
+}
+
 // Separate-file mode: one file per distinct segment file name, in slot
 // order, each starting with an empty line.
 void openSegmentFiles(ObjectWriter& object, RunState& state, std::span<const SymbolRef> segments,
@@ -105,11 +111,11 @@ void openSegmentFiles(ObjectWriter& object, RunState& state, std::span<const Sym
     object.slotFile.assign(segments.size(), -1);
     // Every name is checked before the first file is created.
     for (SymbolRef ref : segments)
-        if (ref != NO_SYMBOL) refuseClash(state, segmentFileName(symbols[ref]));
+        if (ref != NO_SYMBOL) refuseClash(state, segmentFileNameOf(symbols, ref));
     for (size_t slot = 0; slot < segments.size(); ++slot) {
         SymbolRef ref = segments[slot];
         if (ref == NO_SYMBOL) continue;
-        std::string name = segmentFileName(symbols[ref]);
+        std::string name = segmentFileNameOf(symbols, ref);
         auto found = byName.find(name);
         if (found == byName.end()) {
             found = byName.emplace(name, static_cast<int>(object.segmentFiles.size())).first;
@@ -144,6 +150,12 @@ std::string segmentFileName(const SymbolRecord& segment)
     std::string name(segment.name.data(), NAME_LENGTH);
     size_t blank = name.find(' ');
     if (blank != std::string::npos) name.resize(blank);
+    return segmentFileName(name);
+}
+
+std::string segmentFileName(std::string_view segmentName)
+{
+    std::string name(segmentName);
     name += ".SEG";
     size_t dots = name.find_first_not_of('.');
     name.erase(0, dots == std::string::npos ? name.size() : dots);

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "output/text_file.h"
@@ -40,6 +41,7 @@ struct ObjectWriter {
 
 // "CODE.SEG" for the segment ".CODE", "DATA.SEG" for DATA.
 std::string segmentFileName(const SymbolRecord& segment);
+std::string segmentFileName(std::string_view segmentName);
 
 // The set-up of pass 2: one object file, or one file per segment file name
 // when -O is given and the source has segments (`segments` by slot).

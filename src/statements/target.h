@@ -49,6 +49,7 @@
 
 #include "core/record_stream.h"
 #include "core/token_codes.h"
+#include "symbols/classic_keywords.h"
 #include "symbols/keywords.h"
 
 namespace xasm {
@@ -121,6 +122,8 @@ struct TargetSpec {
     std::span<const KeywordEntry> keywordRows;  // keywordEntriesOf(the instruction rows)
     const InstructionTable& instructions;       // instructionTableOf(the instruction rows)
     const MachineRecordTable& machineRecords;   // machineRecordTableOf(the machine records)
+    // The opcode-field keywords of the classic syntax (statements/classic_rows.h).
+    std::span<const ClassicKeyword> classicKeywords;
 };
 
 // Pass 1: a machine record's number and, when it carries one, the opcode.

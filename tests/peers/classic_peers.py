@@ -3,6 +3,7 @@
 """Classic-syntax programs against peer assemblers, byte for byte.
 
     tests/peers/classic_peers.py --build BUILD        compare ours with the peers
+    tests/peers/classic_peers.py --asm68 PATH --asm685 PATH
     tests/peers/classic_peers.py --peers-only          only assemble the peers' versions
 
 Each program under tests/peers/classic/ is written twice: NAME.asm in the
@@ -118,10 +119,16 @@ def compare(name, ours, peer, first, last):
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--build", help="the build folder holding src/asm68 and src/asm685")
+    parser.add_argument("--asm68", help="the asm68 program (instead of --build)")
+    parser.add_argument("--asm685", help="the asm685 program (instead of --build)")
     parser.add_argument("--peers-only", action="store_true", help="assemble only the peers' versions")
     args = parser.parse_args()
-    if not args.peers_only and not args.build:
-        parser.error("--build is needed unless --peers-only is given")
+    programs = {"asm68": args.asm68, "asm685": args.asm685}
+    for name in programs:
+        if not programs[name] and args.build:
+            programs[name] = os.path.join(args.build, "src", name)
+    if not args.peers_only and not all(programs.values()):
+        parser.error("--build, or --asm68 and --asm685, are needed unless --peers-only is given")
     if not shutil.which("srec_cat") or not shutil.which("srec_info"):
         print("srec_cat/srec_info not found (package srecord): classic-syntax peer comparison skipped")
         return SKIPPED
@@ -142,7 +149,7 @@ def main():
                     print("%s: %s assembles %s, $%04X-$%04X" % (name, peer, peer_source, first, last))
                     compared += 1
                     continue
-                program = os.path.abspath(os.path.join(args.build, "src", ours_name))
+                program = os.path.abspath(programs[ours_name])
                 ours_file = assemble_ours(program, source, work)
                 ranges = [data_range(ours_file, work), data_range(peer_file, work)]
                 first = min(r[0] for r in ranges)

@@ -2,6 +2,7 @@
 #include "targets/m6800/m6800.h"
 
 #include "statements/asm_state.h"
+#include "statements/classic_rows.h"
 #include "targets/target_support.h"
 
 namespace xasm {
@@ -110,8 +111,10 @@ void memoryOnly(AsmState& state, uint8_t indexed)
 void accumulator(AsmState& state, uint8_t immediate) { encodeRegisterOperand(state, immediate, false); }
 void wordRegister(AsmState& state, uint8_t immediate) { encodeRegisterOperand(state, immediate, true); }
 void relativeBranch(AsmState& state, uint8_t opcode) { encodeRelativeBranch(state, opcode, OP_REL8); }
+// Defined here, so that the table builds can tell it from the other handlers.
+void oneByte(AsmState& state, uint8_t opcode) { encodeOneByteInstruction(state, opcode); }
 
-constexpr InstructionHandler ONE_BYTE = encodeOneByteInstruction;
+constexpr InstructionHandler ONE_BYTE = oneByte;
 constexpr InstructionHandler ACCUMULATOR = accumulator;
 constexpr InstructionHandler WORD_REGISTER = wordRegister;
 constexpr InstructionHandler MEMORY_ONLY = memoryOnly;
@@ -180,12 +183,15 @@ constexpr InstructionRow ROWS[] = {
 constexpr auto KEYWORD_ROWS = keywordEntriesOf(ROWS);
 constexpr InstructionTable INSTRUCTIONS = instructionTableOf(ROWS);
 constexpr MachineRecordTable MACHINE_RECORD_TABLE = machineRecordTableOf(MACHINE_RECORDS);
+// The classic syntax adds no names of its own here: "LDA A" and the other
+// accumulator fields come from the pairs of rows.
+constexpr auto CLASSIC_KEYWORDS = classicKeywordsOf<classicKeywordCount(ROWS, {})>(ROWS, {}, ONE_BYTE);
 
 }  // namespace
 
 const TargetSpec& m6800Target()
 {
-    static const TargetSpec target {"asm68", "6800", KEYWORD_ROWS, INSTRUCTIONS, MACHINE_RECORD_TABLE};
+    static const TargetSpec target {"asm68", "6800", KEYWORD_ROWS, INSTRUCTIONS, MACHINE_RECORD_TABLE, CLASSIC_KEYWORDS};
     return target;
 }
 

@@ -2,6 +2,7 @@
 #include "targets/m6805/m6805.h"
 
 #include "statements/asm_state.h"
+#include "statements/classic_rows.h"
 #include "targets/target_support.h"
 
 namespace xasm {
@@ -220,8 +221,10 @@ void bitSetClear(AsmState& state, uint8_t base)
 }
 
 void relativeBranch(AsmState& state, uint8_t opcode) { encodeRelativeBranch(state, opcode, OP_REL8); }
+// Defined here, so that the table builds can tell it from the other handlers.
+void oneByte(AsmState& state, uint8_t opcode) { encodeOneByteInstruction(state, opcode); }
 
-constexpr InstructionHandler ONE_BYTE = encodeOneByteInstruction;
+constexpr InstructionHandler ONE_BYTE = oneByte;
 constexpr InstructionHandler MEMORY = memoryReference;
 constexpr InstructionHandler READ_MODIFY_WRITE = readModifyWrite;
 constexpr InstructionHandler BRANCH = relativeBranch;
@@ -282,12 +285,22 @@ constexpr InstructionRow ROWS[] = {
 constexpr auto KEYWORD_ROWS = keywordEntriesOf(ROWS);
 constexpr InstructionTable INSTRUCTIONS = instructionTableOf(ROWS);
 constexpr MachineRecordTable MACHINE_RECORD_TABLE = machineRecordTableOf(MACHINE_RECORDS);
+// The Motorola spellings that the native rows leave out.
+constexpr ClassicAlias CLASSIC_ALIASES[] = {
+    {"MUL", "MULT"},
+    {"ASL", "LSL"},
+    {"ASLA", "LSLA"},
+    {"ASLX", "LSLX"},
+};
+constexpr auto CLASSIC_KEYWORDS =
+    classicKeywordsOf<classicKeywordCount(ROWS, CLASSIC_ALIASES)>(ROWS, CLASSIC_ALIASES, ONE_BYTE);
 
 }  // namespace
 
 const TargetSpec& m6805Target()
 {
-    static const TargetSpec target {"asm685", "6805", KEYWORD_ROWS, INSTRUCTIONS, MACHINE_RECORD_TABLE};
+    static const TargetSpec target {"asm685", "6805", KEYWORD_ROWS, INSTRUCTIONS, MACHINE_RECORD_TABLE,
+                                    CLASSIC_KEYWORDS};
     return target;
 }
 
