@@ -19,6 +19,17 @@ std::string setVersion(ExtensionOptions& options, std::string_view, bool)
     return {};
 }
 
+std::string setFailOn(ExtensionOptions& options, std::string_view value, bool)
+{
+    if (value == "warnings")
+        options.failOn = FailOn::Warnings;
+    else if (value == "errors")
+        options.failOn = FailOn::Errors;
+    else
+        return "the level is warnings or errors";
+    return {};
+}
+
 std::string setSyntax(ExtensionOptions& options, std::string_view value, bool)
 {
     if (value == "motorola") {
@@ -26,7 +37,7 @@ std::string setSyntax(ExtensionOptions& options, std::string_view value, bool)
     } else if (value == "native") {
         options.syntax = SourceSyntax::Native;
     } else {
-        return "unknown syntax " + std::string(value) + " (native, motorola)";
+        return "the syntax is native or motorola";
     }
     return {};
 }
@@ -34,6 +45,8 @@ std::string setSyntax(ExtensionOptions& options, std::string_view value, bool)
 constexpr std::array ROWS = {
     ExtensionOptionRow {"--help", "", OptionValue::None, "", "print the switches and options, then exit", setHelp},
     ExtensionOptionRow {"--version", "", OptionValue::None, "", "print the version, then exit", setVersion},
+    ExtensionOptionRow {"--fail-on", "", OptionValue::Required, "LEVEL",
+                        "+E, failing on warnings (any diagnostic) or errors", setFailOn},
     ExtensionOptionRow {"--syntax", "", OptionValue::Required, "NAME",
                         "source syntax: native (the default) or motorola, the classic layout", setSyntax},
 };

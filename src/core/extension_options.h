@@ -17,11 +17,17 @@ namespace xasm {
 // Motorola layout (labels in column 1, comments after the operand).
 enum class SourceSyntax : uint8_t { Native, Motorola };
 
+// What the exit status under +E answers: whether any diagnostic was
+// reported (warnings included, as the summary counts them), or only one of
+// severity E.
+enum class FailOn { Unset, Warnings, Errors };
+
 // What the extension options set. Each feature adds its fields here and its
 // rows to the table in extension_options.cpp.
 struct ExtensionOptions {
     bool helpWanted = false;
     bool versionWanted = false;
+    FailOn failOn = FailOn::Unset;  // --fail-on; given, it also turns +E on
     SourceSyntax syntax = SourceSyntax::Native;
 };
 

@@ -326,6 +326,50 @@ void deriveFileNames(const ParsedCommand& parsed, FileNames& names, const AsmOpt
     names.objectName = cutName(withExtension(names.baseName, ".OBJ"));
 }
 
+namespace {
+
+// The 1-based position of the last "." of a typed name (0 when none), and
+// the name without its extension.
+struct NameParts {
+    size_t lastDot;
+    std::string base;
+};
+
+NameParts splitExtension(const std::string& name)
+{
+    size_t dot = name.rfind('.');
+    size_t i = dot == std::string::npos ? 0 : dot + 1;
+    bool hasExtension = i > 1 && name[i - 2] != '.';
+    return {i, hasExtension ? name.substr(0, i - 1) : name};
+}
+
+}  // namespace
+
+bool grammarMisreadsName(std::string_view parameter)
+{
+    if (parameter.empty() || parameter[0] == '+' || parameter[0] == '-') return false;
+    if (!startsName(parameter[0])) return true;
+    for (char c : parameter)
+        if (!isNameChar(c)) return true;
+    size_t separator = parameter.find_last_of("/\\");
+    std::string name(parameter.substr(separator == std::string_view::npos ? 0 : separator + 1));
+    size_t length = parameter.size() + (splitExtension(name).lastDot <= 1 ? 4 : 0);
+    return length > MAX_FILE_NAME;
+}
+
+void deriveWholeParameterNames(const std::string& parameter, FileNames& names, const AsmOptions& options)
+{
+    size_t separator = parameter.find_last_of("/\\");
+    std::string name = parameter.substr(separator == std::string::npos ? 0 : separator + 1);
+    NameParts parts = splitExtension(name);
+    names.typedSourceName = parameter + (parts.lastDot <= 1 ? ".ASM" : "");
+    names.sourceName = upperCase(names.typedSourceName);
+    names.baseName = upperCase(parts.base);
+    names.listName = options.listDevice + names.baseName + ".LST";
+    names.symbolFileName = options.listDevice + names.baseName + ".sym";
+    names.objectName = names.baseName + ".OBJ";
+}
+
 std::string formatStamp(const DateTime& when)
 {
     auto clamp = [](int value, int low, int high) { return value < low ? low : value > high ? high : value; };

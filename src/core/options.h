@@ -103,6 +103,19 @@ ParsedCommand parseCommandText(std::string_view text, AsmOptions& options, const
 // Fills the derived names from a parsed command.
 void deriveFileNames(const ParsedCommand& parsed, FileNames& names, const AsmOptions& options);
 
+// True for a program parameter that the switch grammar would not read as
+// the name it spells: one that holds a character no name may hold (such as
+// "+", "-", ":" or a blank), starts with one that cannot start a name, or
+// is longer than a name may be. A parameter that starts with "+" or "-" is
+// a switch, never such a name.
+bool grammarMisreadsName(std::string_view parameter);
+
+// The names of a run whose source is a whole parameter: the source is the
+// parameter with ".ASM" added when its last part has no extension; the
+// outputs take that part without its extension, in upper case, with their
+// own extensions, in the current directory. Nothing is cut to 80 characters.
+void deriveWholeParameterNames(const std::string& parameter, FileNames& names, const AsmOptions& options);
+
 // "mm/dd/yyyy hh:mm:ss" with blank-padded month and hour, 19 characters.
 std::string formatStamp(const DateTime& when);
 std::string buildHeaderText(const std::string& sourceName, const DateTime& created, const DateTime& assembled);

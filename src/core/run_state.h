@@ -11,6 +11,7 @@
 #include "core/diagnostics.h"
 #include "core/editor_lines.h"
 #include "core/options.h"
+#include "core/output_set.h"
 #include "core/record_stream.h"
 #include "platform/platform.h"
 
@@ -52,8 +53,11 @@ struct RunState {
     uint32_t editorLine = 1;
     EditorLineLog editorLines;
 
+    // The listing, object, segment and symbol files, put in place together
+    // when the run has finished well.
+    OutputSet outputs {platform};
     LineErrors lineErrors;
-    RecordStream records {lineErrors};
+    RecordStream records {lineErrors, outputs};
 };
 
 inline void recordDiagnostic(RunState& run, ErrorCode code, uint8_t column) { run.lineErrors.add(code, column); }

@@ -3,6 +3,7 @@
 
 #include <memory>
 #include <new>
+#include <optional>
 #include <string>
 
 #include "core/diagnostic_report.h"
@@ -44,7 +45,7 @@ void printHelp(Platform& platform, const TargetSpec& target)
         "  +-A      assemble (-A checks the command line only); +AM S-records, +AI Intel HEX\n"
         "  +-C      classic Motorola source syntax, as --syntax=motorola (default off)\n"
         "  +-D      write the symbol file NAME.sym (default off)\n"
-        "  +-E      exit status 1 when the source has errors (default off)\n"
+        "  +-E      exit status 1 when the source drew any diagnostic (default off)\n"
         "  +-G      also report each diagnostic as FILE:LINE:COLUMN on standard error\n"
         "  +-Hdd    listing page length in lines (default 66; 0 lists without page breaks)\n"
         "  +-L      write the listing NAME.LST (default on)\n"
@@ -66,15 +67,13 @@ std::string commandFromParameters(const std::vector<std::string>& parameters)
     return text;
 }
 
-// One command text: the joined parameters the first time, else a line
-// typed at the prompt. False when the console input has ended.
-bool readCommandText(Platform& platform, SetupState& setup, std::string& text)
+// The switches of a build step (+E, +G, or --fail-on): the program then
+// never asks for a name, since nobody may be there to type one.
+bool neverPrompts(const AsmOptions& options) { return options.errorExitStatus || options.editorDiagnostics; }
+
+// Asks for a command text at the prompt; false when the console input has ended.
+bool promptForCommandText(Platform& platform, std::string& text)
 {
-    if (!setup.parameters.empty() && setup.parametersUnused) {
-        text = commandFromParameters(setup.parameters);
-        setup.parametersUnused = false;
-        return true;
-    }
     platform.consoleWrite(USAGE_LINE);
     platform.consoleWrite(PROMPT);
     if (!platform.consoleReadLine(text)) {
@@ -98,6 +97,106 @@ OpenResult openSource(Platform& platform, FileNames& names)
     }
     names.sourceHostPath = *found;
     return platform.openRead(*found);
+}
+
+// One try at a source: what the command text gave, and whether it opened.
+struct Attempt {
+    std::vector<CommandMessage> messages;
+    bool nameGiven = false;
+    std::string sourceName;
+    OpenResult source;
+};
+
+Attempt attemptFromText(Platform& platform, const std::string& text, AsmOptions& options, FileNames& names,
+                        const SetupState& setup)
+{
+    Attempt attempt;
+    ParsedCommand parsed = parseCommandText(text, options, setup);
+    attempt.messages = parsed.messages;
+    attempt.nameGiven = parsed.sourceNameGiven;
+    deriveFileNames(parsed, names, options);
+    attempt.sourceName = names.sourceName;
+    attempt.source = openSource(platform, names);
+    return attempt;
+}
+
+// A parameter that the grammar would misread (my-prog.asm, a long name)
+// and that, read whole, names an existing regular file.
+struct WholeParameter {
+    size_t index;
+    std::string path;
+};
+
+std::optional<WholeParameter> findWholeParameter(Platform& platform, const std::vector<std::string>& parameters)
+{
+    for (size_t i = 0; i < parameters.size(); ++i) {
+        if (!grammarMisreadsName(parameters[i])) continue;
+        FileNames names;
+        deriveWholeParameterNames(parameters[i], names, AsmOptions {});
+        std::optional<std::string> found = platform.findFileIgnoringCase(names.typedSourceName);
+        if (found && platform.fileKind(*found, true) == FileKind::Regular) return WholeParameter {i, *found};
+    }
+    return std::nullopt;
+}
+
+// The first attempt, from the program parameters. They are joined and read
+// by the grammar, unless one of them, read whole, names a file that the
+// grammar misses: that file is the source and the rest are the switches.
+Attempt attemptFromParameters(Platform& platform, AsmOptions& options, FileNames& names, const SetupState& setup)
+{
+    AsmOptions before = options;
+    Attempt attempt = attemptFromText(platform, commandFromParameters(setup.parameters), options, names, setup);
+    std::optional<WholeParameter> whole = findWholeParameter(platform, setup.parameters);
+    if (!whole || (attempt.source.file && platform.sameFile(names.sourceHostPath, whole->path))) return attempt;
+    options = before;
+    std::vector<std::string> others = setup.parameters;
+    others.erase(others.begin() + static_cast<std::ptrdiff_t>(whole->index));
+    ParsedCommand parsed = parseCommandText(commandFromParameters(others), options, setup);
+    Attempt taken;
+    taken.messages = parsed.messages;
+    if (parsed.sourceNameGiven && taken.messages.size() < MAX_COMMAND_MESSAGES) taken.messages.push_back({2, 0});
+    taken.nameGiven = true;
+    names = FileNames {};
+    deriveWholeParameterNames(setup.parameters[whole->index], names, options);
+    names.sourceHostPath = whole->path;
+    taken.sourceName = names.sourceName;
+    taken.source = platform.openRead(whole->path);
+    return taken;
+}
+
+// What was wrong with the source of an attempt: that it was not found, or
+// why it could not be read.
+std::string sourceProblem(const Attempt& attempt)
+{
+    if (attempt.source.error == RTE_FILE_NOT_FOUND || !attempt.nameGiven)
+        return "cannot find file: " + attempt.sourceName;
+    return "cannot read file: " + attempt.sourceName + ": " + attempt.source.reason;
+}
+
+// The top of a new attempt: what went wrong in the last one.
+void printAttemptProblems(Platform& platform, const Attempt& last)
+{
+    for (const CommandMessage& message : last.messages)
+        platform.consoleWrite(std::string(commandMessageText(message.number)) + "\n");
+    if (!last.source.file) platform.consoleWrite(" " + sourceProblem(last) + "\n");
+}
+
+// Why no source could be had, for standard error.
+SetupResult refusal(const std::optional<Attempt>& last, bool inputEnded)
+{
+    SetupResult result;
+    std::string noName = inputEnded ? "no source file name: the console input has ended" : "no source file name";
+    if (!last) {
+        result.reports.push_back(noName);
+        return result;
+    }
+    for (const CommandMessage& message : last->messages)
+        result.reports.push_back(std::string(commandMessageText(message.number).substr(1)));
+    if (!last->source.file)
+        result.reports.push_back(last->nameGiven ? sourceProblem(*last) : noName);
+    else
+        result.reports.push_back("source file " + last->sourceName + " not assembled");
+    return result;
 }
 
 std::string comparable(const std::string& name)
@@ -207,35 +306,44 @@ void runPass2(AsmState& state, int lateDiagnostics)
 
 }  // namespace
 
-bool setUpRun(Platform& platform, AsmOptions& options, FileNames& names, SetupState& setup)
+SetupResult setUpRun(Platform& platform, AsmOptions& options, FileNames& names, SetupState& setup)
 {
-    std::vector<CommandMessage> messages;
     setDefaultOptions(options, setup);
-    int lastOpenResult = 0;
+    std::optional<Attempt> last;
     OpenResult source;
-    do {
-        for (const CommandMessage& message : messages)
-            platform.consoleWrite(std::string(commandMessageText(message.number)) + "\n");
-        messages.clear();
-        if (lastOpenResult != 0) platform.consoleWrite(" cannot find file: " + names.sourceName + "\n");
+    for (;;) {
+        if (last) {
+            if (neverPrompts(options)) return refusal(last, false);
+            printAttemptProblems(platform, *last);
+        }
         names = FileNames {};
         options.listDevice.clear();
         options.tempDevice.clear();
-        std::string text;
-        if (!readCommandText(platform, setup, text)) return false;
-        ParsedCommand parsed = parseCommandText(text, options, setup);
-        messages = parsed.messages;
-        deriveFileNames(parsed, names, options);
-        source = openSource(platform, names);
-        lastOpenResult = source.error;
-    } while (lastOpenResult != 0 || !messages.empty());
+        Attempt attempt;
+        if (!setup.parameters.empty() && setup.parametersUnused) {
+            setup.parametersUnused = false;
+            attempt = attemptFromParameters(platform, options, names, setup);
+        } else {
+            std::string text;
+            if (neverPrompts(options)) return refusal(last, false);
+            if (!promptForCommandText(platform, text)) return refusal(last, true);
+            attempt = attemptFromText(platform, text, options, names, setup);
+        }
+        if (attempt.source.file && attempt.messages.empty()) {
+            source = std::move(attempt.source);
+            break;
+        }
+        last = std::move(attempt);
+    }
     options.listingOn = options.listingWanted;
     setup.commandLinePhase = false;
     DateTime assembled = platform.now();
     DateTime created = platform.lastWriteTime(names.sourceHostPath).value_or(assembled);
     names.headerText = buildHeaderText(names.sourceName, created, assembled);
     source.file->close();
-    return true;
+    SetupResult ready;
+    ready.ready = true;
+    return ready;
 }
 
 void assembleRun(AsmState& state)
@@ -255,6 +363,62 @@ void assembleRun(AsmState& state)
     printSummary(state);
 }
 
+int exitStatusFor(int runtimeError)
+{
+    for (const RuntimeExitStatus& row : RUNTIME_EXIT_STATUSES)
+        if (row.runtimeError == runtimeError) return row.exitStatus;
+    return runtimeError > EXIT_SETUP_REFUSED && runtimeError < 256 ? runtimeError : EXIT_OTHER_RUNTIME_ERROR;
+}
+
+namespace {
+
+// Under +E: whether the run reported what the status is to fail on.
+bool failsTheBuild(const AsmState& state)
+{
+    if (!state.options.errorExitStatus) return false;
+    if (state.options.extensions.failOn == FailOn::Errors) return state.errorsReported;
+    return state.diagnosticCount != 0;
+}
+
+int reportRuntimeError(Platform& platform, const TargetSpec& target, int code, const std::string& what)
+{
+    platform.errorWrite(std::string(target.programName) + ": run-time error " + std::to_string(code) + ": " + what +
+                        "\n");
+    return exitStatusFor(code);
+}
+
+// The set-up, the assembly and the outputs put in place; the exit status.
+int runAssembler(Platform& platform, const TargetSpec& target, AsmOptions& options, SetupState& setup)
+{
+    FileNames names;
+    printBanner(platform, target, options);
+    setDefaultOptions(options, setup);
+    SetupResult ready = setUpRun(platform, options, names, setup);
+    if (!ready.ready) {
+        for (const std::string& report : ready.reports)
+            platform.errorWrite(std::string(target.programName) + ": " + report + "\n");
+        platform.consoleFlush();
+        return EXIT_SETUP_REFUSED;
+    }
+    if (!options.assemble) {
+        platform.consoleFlush();
+        return 0;
+    }
+    if (!checkOutputNames(platform, target, options, names)) {
+        platform.consoleFlush();
+        return EXIT_SETUP_REFUSED;
+    }
+    auto state = std::make_unique<AsmState>(platform, target, options, names);
+    assembleRun(*state);
+    // A console that could not be written is a failed run too: the
+    // outputs are put in place only after it.
+    platform.consoleFlush();
+    state->outputs.commit();
+    return failsTheBuild(*state) ? EXIT_ERRORS_FOUND : 0;
+}
+
+}  // namespace
+
 int runDriver(Platform& platform, const TargetSpec& target)
 {
     AsmOptions options;
@@ -269,33 +433,20 @@ int runDriver(Platform& platform, const TargetSpec& target)
         platform.errorWrite(program + ": " + program + " --help lists the switches and options\n");
         return EXIT_SETUP_REFUSED;
     }
-    if (options.extensions.helpWanted || options.extensions.versionWanted) {
-        printBanner(platform, target, options);
-        if (options.extensions.helpWanted) printHelp(platform, target);
-        return 0;
-    }
-    FileNames names;
+    if (options.extensions.failOn != FailOn::Unset) options.errorExitStatus = true;
     try {
-        printBanner(platform, target, options);
-        setDefaultOptions(options, setup);
-        if (!setUpRun(platform, options, names, setup)) {
-            platform.errorWrite(std::string(target.programName) +
-                                ": no source file name: the console input has ended\n");
-            return EXIT_SETUP_REFUSED;
+        if (options.extensions.helpWanted || options.extensions.versionWanted) {
+            printBanner(platform, target, options);
+            if (options.extensions.helpWanted) printHelp(platform, target);
+            platform.consoleFlush();
+            return 0;
         }
-        if (!options.assemble) return 0;
-        if (!checkOutputNames(platform, target, options, names)) return EXIT_SETUP_REFUSED;
-        auto state = std::make_unique<AsmState>(platform, target, options, names);
-        assembleRun(*state);
-        return options.errorExitStatus && state->errorsReported ? EXIT_ERRORS_FOUND : 0;
+        return runAssembler(platform, target, options, setup);
     } catch (const IoError& error) {
-        platform.errorWrite(std::string(target.programName) + ": run-time error " + std::to_string(error.code()) +
-                            ": " + error.operation() + " " + error.path() + ": " + error.reason() + "\n");
-        return error.code();
+        return reportRuntimeError(platform, target, error.code(),
+                                  error.operation() + " " + error.path() + ": " + error.reason());
     } catch (const std::bad_alloc&) {
-        platform.errorWrite(std::string(target.programName) + ": run-time error " +
-                            std::to_string(RTE_OUT_OF_MEMORY) + ": out of memory\n");
-        return RTE_OUT_OF_MEMORY;
+        return reportRuntimeError(platform, target, RTE_OUT_OF_MEMORY, "out of memory");
     }
 }
 

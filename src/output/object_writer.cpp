@@ -119,7 +119,7 @@ void openSegmentFiles(ObjectWriter& object, RunState& state, std::span<const Sym
         auto found = byName.find(name);
         if (found == byName.end()) {
             found = byName.emplace(name, static_cast<int>(object.segmentFiles.size())).first;
-            object.segmentFiles.push_back(createTextFile(state.platform, name));
+            object.segmentFiles.push_back(createTextFile(state.outputs, name));
             object.segmentFiles.back().write("\r\n");
         }
         object.slotFile[slot] = found->second;
@@ -172,13 +172,16 @@ void openObjectOutput(ObjectWriter& object, RunState& run, std::span<const Symbo
     if (object.separateFiles)
         openSegmentFiles(object, run, segments, symbols);
     else
-        object.single = createTextFile(run.platform, run.names.objectName);
+        object.single = createTextFile(run.outputs, run.names.objectName);
 }
 
 void addObjectByte(ObjectWriter& object, uint16_t address, uint8_t byte)
 {
     ObjectRecordBuffer& record = object.record;
-    if (record.count >= OBJECT_RECORD_BYTES) flushObjectRecord(object);
+    // A record holds consecutive addresses: where the location wraps past
+    // $FFFF to $0000, a new record begins, as the listing shows it.
+    bool wraps = record.count > 0 && uint32_t {record.address} + static_cast<uint32_t>(record.count) > 0xFFFF;
+    if (record.count >= OBJECT_RECORD_BYTES || wraps) flushObjectRecord(object);
     if (record.count == 0) record.address = address;
     record.data[static_cast<size_t>(record.count++)] = byte;
 }
