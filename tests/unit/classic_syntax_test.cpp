@@ -315,3 +315,25 @@ TEST(ClassicNames, OneRecordPerNameWhateverItsCaseAndTheFirstDefinitionsSpelling
 
 }  // namespace
 }  // namespace xasm
+
+namespace xasm {
+namespace {
+
+TEST(ClassicSymbolPages, ColumnsAsWideAsTheLongestName)
+{
+    testing::MemoryRun run;
+    testing::assembleInMemory(run, testing::asm68(),
+                              "NAME_OF_A_1 EQU 1\r\nname_of_a_2 EQU 2\r\nNAME_OF_A_3 EQU 3\r\nNAME_OF_A_4 EQU 4\r\n"
+                              "Name_Of_A_5 EQU 5\r\n",
+                              {"--syntax=motorola", "+W60", "+H4", "T"});
+    std::string listing = run.file("T.LST");
+    // Names of 11 characters: entries of 19 columns, 3 of them in 60; pages of 3 rows.
+    EXPECT_NE(listing.find("\fNAME_OF_A_1=0001  NAME_OF_A_4=0004  \r\n"
+                           "name_of_a_2=0002  Name_Of_A_5=0005  \r\n"
+                           "NAME_OF_A_3=0003  \r\n"),
+              std::string::npos)
+        << listing;
+}
+
+}  // namespace
+}  // namespace xasm
