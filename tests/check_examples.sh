@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# Assembles both examples in both object formats and checks that Debian's
+# Assembles every example in both object formats and checks that Debian's
 # srecord tools read every file and find the two formats equal.
 set -euo pipefail
 build=${1:-build}
@@ -29,3 +29,4 @@ check() {  # program, source, base name
 }
 check asm685 keyled.asm KEYLED
 check asm68 monitor.asm MONITOR
+check asm68 hc11tick.asm HC11TICK

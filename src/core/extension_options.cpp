@@ -19,6 +19,13 @@ std::string setVersion(ExtensionOptions& options, std::string_view, bool)
     return {};
 }
 
+std::string setCpu(ExtensionOptions& options, std::string_view value, bool)
+{
+    if (value.empty()) return "needs the name of a processor";
+    options.cpu = std::string(value);
+    return {};
+}
+
 std::string setFailOn(ExtensionOptions& options, std::string_view value, bool)
 {
     if (value == "warnings")
@@ -47,6 +54,8 @@ constexpr std::array ROWS = {
     ExtensionOptionRow {"--version", "", OptionValue::None, "", "print the version, then exit", setVersion},
     ExtensionOptionRow {"--fail-on", "", OptionValue::Required, "LEVEL",
                         "+E, failing on warnings (any diagnostic) or errors", setFailOn},
+    ExtensionOptionRow {"--cpu", "", OptionValue::Required, "NAME",
+                        "the processor (asm68: 6800 6801 6803 68hc11; asm685: 6805)", setCpu},
     ExtensionOptionRow {"--syntax", "", OptionValue::Required, "NAME",
                         "source syntax: native (the default) or motorola, the classic layout", setSyntax},
 };

@@ -28,6 +28,7 @@ struct ExtensionOptions {
     bool helpWanted = false;
     bool versionWanted = false;
     FailOn failOn = FailOn::Unset;  // --fail-on; given, it also turns +E on
+    std::string cpu;  // --cpu=NAME as given; the program checks the name
     SourceSyntax syntax = SourceSyntax::Native;
 };
 

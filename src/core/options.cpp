@@ -290,7 +290,7 @@ void setDefaultOptions(AsmOptions& options, SetupState& setup)
     options.symbolFile = false;
     options.pageWidth = 132;
     options.pageLength = 66;
-    options.machineLevel = 1;
+    options.machineLevel = options.defaultMachineLevel;
     setup.commandLinePhase = true;
 }
 

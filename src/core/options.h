@@ -34,6 +34,7 @@ struct AsmOptions {
     bool listingFixed = false;
     int16_t machineLevel = 1;
     int16_t maxMachineLevel = 1;
+    int16_t defaultMachineLevel = 1;  // what setDefaultOptions gives machineLevel: --cpu may raise it
     bool singleObjectFile = true;
     bool symbolListing = true;
     std::string listDevice;

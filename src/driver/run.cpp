@@ -49,7 +49,7 @@ void printHelp(Platform& platform, const TargetSpec& target)
         "  +-G      also report each diagnostic as FILE:LINE:COLUMN on standard error\n"
         "  +-Hdd    listing page length in lines (default 66; 0 lists without page breaks)\n"
         "  +-L      write the listing NAME.LST (default on)\n"
-        "  +-Md     machine level, 0 or 1 (default 1)\n"
+        "  +-Md     " + std::string(target.levelHelp) + "\n"
         "  +-O      one object file NAME.OBJ (default on); -O writes one file per segment\n"
         "  +-Pdev:  device prefix of the listing and symbol files\n"
         "  +-S      symbol table at the end of the listing (default on)\n"
@@ -417,16 +417,33 @@ int runAssembler(Platform& platform, const TargetSpec& target, AsmOptions& optio
     return failsTheBuild(*state) ? EXIT_ERRORS_FOUND : 0;
 }
 
+// --cpu: the level of the processor named, as the level in force when the
+// run starts (a +M switch still changes it).
+void selectCpu(const TargetSpec& target, AsmOptions& options, std::vector<std::string>& errors)
+{
+    std::string names;
+    for (const CpuLevel& cpu : target.cpus) {
+        if (lowerCase(cpu.name) == lowerCase(options.extensions.cpu)) {
+            options.defaultMachineLevel = cpu.level;
+            return;
+        }
+        names += (names.empty() ? "" : ", ") + std::string(cpu.name);
+    }
+    errors.push_back("option --cpu: " + std::string(target.programName) + " assembles for " + names + ", not " +
+                     options.extensions.cpu);
+}
+
 }  // namespace
 
 int runDriver(Platform& platform, const TargetSpec& target)
 {
     AsmOptions options;
-    options.maxMachineLevel = 1;
+    options.maxMachineLevel = target.maxMachineLevel;
     options.assemble = true;
     SetupState setup;
     ArgumentSplit split = splitArguments(platform.arguments(), options.extensions);
     setup.parameters = std::move(split.parameters);
+    if (!options.extensions.cpu.empty()) selectCpu(target, options, split.errors);
     if (!split.errors.empty()) {
         std::string program(target.programName);
         for (const std::string& error : split.errors) platform.errorWrite(program + ": " + error + "\n");

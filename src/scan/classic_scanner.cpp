@@ -598,6 +598,11 @@ void Scanner::useClassicSyntax(std::span<const ClassicKeyword> targetKeywords)
 {
     classic_ = true;
     line_.startLine();
+    noteClassicKeywords(targetKeywords);
+}
+
+void Scanner::noteClassicKeywords(std::span<const ClassicKeyword> targetKeywords)
+{
     keywordOf_.clear();
     keywordOfCode_.fill(nullptr);
     auto note = [this](std::span<const ClassicKeyword> keywords) {

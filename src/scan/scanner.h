@@ -84,6 +84,8 @@ public:
     // the records of `keywords`, which the symbol table has loaded.
     void useNativeSyntax() { classic_ = false; }
     void useClassicSyntax(std::span<const ClassicKeyword> targetKeywords);
+    // After the symbol table admitted the keywords of a higher machine level.
+    void noteClassicKeywords(std::span<const ClassicKeyword> targetKeywords);
     bool classic() const { return classic_; }
 
     // The native scanner makes the comparison and logical operators of a

@@ -8,8 +8,9 @@
 //    own ("LDA A" for LDAA, "PSH B" for PSHB). A stem that is a row itself
 //    (CLR) stays that instruction when no A or B follows. New rows get this
 //    by their names alone.
-// Rows whose handler is the target's one-byte handler take no operand: the
-// rest of their line is a comment. Rows without a handler are register names.
+// Rows whose handler is one of the target's handlers without operands take
+// none: the rest of their line is a comment. Rows without a handler are
+// register names.
 // The handlers must be defined in the target's own file: a build with the
 // sanitizers cannot compare the address of a function defined elsewhere.
 #pragma once
@@ -57,19 +58,23 @@ constexpr bool hasStemName(std::string_view name, std::string_view stem, char ac
 }
 
 // The stem of a row named STEM+A whose twin STEM+B is a row too (with a
-// handler); empty when the row is none.
+// handler); empty when the row is none
+// (either may be an alias: LSLA and LSLB give "LSL A").
 constexpr std::string_view stemOf(std::span<const InstructionRow> rows, const InstructionRow& row)
 {
     std::string_view stem;
-    if (!row.encode || row.alias == Alias::Yes || !isAccumulatorName(row.name, 'A', stem)) return {};
+    if (!row.encode || !isAccumulatorName(row.name, 'A', stem)) return {};
     for (const InstructionRow& twin : rows)
-        if (twin.encode && twin.alias == Alias::No && hasStemName(twin.name, stem, 'B')) return stem;
+        if (twin.encode && hasStemName(twin.name, stem, 'B')) return stem;
     return {};
 }
 
-constexpr ClassicKeyword keywordOf(const InstructionRow& row, std::string_view name, InstructionHandler oneByte)
+constexpr ClassicKeyword keywordOf(const InstructionRow& row, std::string_view name,
+                                   std::span<const InstructionHandler> operandless)
 {
-    ClassicOperand operand = row.encode == oneByte ? ClassicOperand::None : ClassicOperand::Expression;
+    ClassicOperand operand = ClassicOperand::Expression;
+    for (InstructionHandler handler : operandless)
+        if (row.encode == handler) operand = ClassicOperand::None;
     return {makeName(name), row.code, row.value, row.level, operand, row.encode == nullptr};
 }
 
@@ -97,16 +102,16 @@ consteval size_t classicKeywordCount(std::span<const InstructionRow> rows, std::
 template <size_t N>
 consteval std::array<ClassicKeyword, N> classicKeywordsOf(std::span<const InstructionRow> rows,
                                                          std::span<const ClassicAlias> aliases,
-                                                         InstructionHandler oneByte)
+                                                         std::span<const InstructionHandler> operandless)
 {
     std::array<ClassicKeyword, N> entries {};
     size_t n = 0;
-    for (const InstructionRow& row : rows) entries[n++] = classic_rows::keywordOf(row, row.name, oneByte);
+    for (const InstructionRow& row : rows) entries[n++] = classic_rows::keywordOf(row, row.name, operandless);
     for (const ClassicAlias& alias : aliases) {
         const InstructionRow* row = classic_rows::rowNamed(rows, alias.rowName);
         if (!row) table_faults::classicAliasOfAnUnknownRow();
         keyword_checks::checkName(alias.name);
-        entries[n++] = classic_rows::keywordOf(*row, alias.name, oneByte);
+        entries[n++] = classic_rows::keywordOf(*row, alias.name, operandless);
     }
     for (const InstructionRow& row : rows) {
         std::string_view stem = classic_rows::stemOf(rows, row);

@@ -5,6 +5,7 @@
 #include "statements/asm_state.h"
 #include "statements/labels.h"
 #include "statements/segments.h"
+#include "statements/target.h"
 
 namespace xasm {
 
@@ -106,6 +107,13 @@ void assembleCommand(AsmState& state)
     state.commandText.push_back(' ');
     reader.sourceColumn = startColumn;
     applyCommandDirectiveText(state.options, state.lineErrors, state.commandText, startColumn);
+    // A higher machine level brings its mnemonics from this line on.
+    if (state.symbols.classic()) {
+        state.symbols.admitClassicKeywords(state.target.classicKeywords, state.options.machineLevel);
+        state.scanner.noteClassicKeywords(state.target.classicKeywords);
+    } else {
+        state.symbols.admitKeywords(state.target.keywordRows, state.options.machineLevel);
+    }
     nextToken(state);
 }
 

@@ -154,46 +154,71 @@ void SymbolTable::linkChains() const
     chainsStale_ = false;
 }
 
-void SymbolTable::loadKeywords(std::span<const KeywordEntry> targetRows)
+void SymbolTable::setKeyword(SymbolRef ref, const KeywordEntry& row)
+{
+    SymbolRecord& record = records_[ref];
+    record.kind = row.code;
+    record.value = row.value;
+    record.level = row.level;
+    record.redefinable = row.redefinable;
+    record.defined = true;
+    record.symClass = SYMBOL_CLASS_KEYWORD;
+    record.valueKnown = true;
+}
+
+void SymbolTable::loadKeywords(std::span<const KeywordEntry> targetRows, int level)
 {
     clear();
-    auto load = [this](std::span<const KeywordEntry> rows) {
-        for (const KeywordEntry& row : rows) {
-            SymbolRecord& record = records_[lookup(row.name, true)];
-            record.kind = row.code;
-            record.value = row.value;
-            record.level = row.level;
-            record.redefinable = row.redefinable;
-            record.defined = true;
-            record.symClass = SYMBOL_CLASS_KEYWORD;
-            record.valueKnown = true;
-        }
-    };
-    load(targetRows);
-    load(DIRECTIVE_ENTRIES);
-    load(OPERATOR_ENTRIES);
+    keywordLevel_ = std::max(level, 1);
+    for (const KeywordEntry& row : targetRows)
+        if (row.level <= keywordLevel_) setKeyword(lookup(row.name, true), row);
+    for (const KeywordEntry& row : DIRECTIVE_ENTRIES) setKeyword(lookup(row.name, true), row);
+    for (const KeywordEntry& row : OPERATOR_ENTRIES) setKeyword(lookup(row.name, true), row);
+}
+
+void SymbolTable::admitKeywords(std::span<const KeywordEntry> targetRows, int level)
+{
+    if (level <= keywordLevel_) return;
+    for (const KeywordEntry& row : targetRows) {
+        if (row.level <= keywordLevel_ || row.level > level) continue;
+        SymbolRef ref = lookup(row.name, true);
+        if (records_[ref].kind == TK_UNDEFINED) setKeyword(ref, row);
+    }
+    keywordLevel_ = level;
+}
+
+void SymbolTable::setClassicKeyword(const ClassicKeyword& row)
+{
+    SymbolRecord& record = records_[lookup(row.name, true)];
+    record.kind = row.code;
+    record.value = row.value;
+    record.level = row.level;
+    record.redefinable = false;
+    record.defined = true;
+    record.symClass = SYMBOL_CLASS_KEYWORD;
+    record.valueKnown = true;
 }
 
 void SymbolTable::loadClassicKeywords(std::span<const ClassicKeyword> targetRows,
-                                      std::span<const ClassicKeyword> directives)
+                                      std::span<const ClassicKeyword> directives, int level)
 {
     clear();
-    auto load = [this](std::span<const ClassicKeyword> rows) {
-        for (const ClassicKeyword& row : rows) {
-            SymbolRecord& record = records_[lookup(row.name, true)];
-            record.kind = row.code;
-            record.value = row.value;
-            record.level = row.level;
-            record.redefinable = false;
-            record.defined = true;
-            record.symClass = SYMBOL_CLASS_KEYWORD;
-            record.valueKnown = true;
-        }
-    };
-    load(targetRows);
-    load(directives);
+    keywordLevel_ = std::max(level, 1);
+    for (const ClassicKeyword& row : targetRows)
+        if (row.level <= keywordLevel_) setClassicKeyword(row);
+    for (const ClassicKeyword& row : directives) setClassicKeyword(row);
     classic_ = true;
     userIndex_.assign(1024, UserSlot {0, NO_SYMBOL});
+}
+
+// The keywords live beside the user's names: a new level's mnemonics always
+// join, whatever names the source has defined.
+void SymbolTable::admitClassicKeywords(std::span<const ClassicKeyword> targetRows, int level)
+{
+    if (level <= keywordLevel_) return;
+    for (const ClassicKeyword& row : targetRows)
+        if (row.level > keywordLevel_ && row.level <= level) setClassicKeyword(row);
+    keywordLevel_ = level;
 }
 
 SymbolRef SymbolTable::findUser(std::string_view upper, uint32_t hash) const

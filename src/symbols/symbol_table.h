@@ -96,16 +96,25 @@ public:
     size_t size() const { return records_.size(); }
 
     void clear();
-    // Empties the table and loads the target's keyword rows, the directives
-    // and the word operators.
-    void loadKeywords(std::span<const KeywordEntry> targetRows);
+    // Empties the table and loads the target's keyword rows of machine level
+    // 1 up to `level`, the directives and the word operators.
+    void loadKeywords(std::span<const KeywordEntry> targetRows, int level = 1);
+    // Adds the target's rows of the levels above those loaded, up to `level`.
+    // A name that the source has used already (a user symbol, defined or
+    // only referenced, a segment name, a name made a keyword by .OPDEF)
+    // keeps its record: the row is left out.
+    void admitKeywords(std::span<const KeywordEntry> targetRows, int level);
 
     // The classic syntax. The keywords of its opcode field are records of
     // the 8-character index, as in the native dialect; the user's names
     // (labels, symbols, segments) live in a name space of their own, keyed
     // by up to 32 upper-case characters, so that a label may be named COMA.
     // Empties the table, loads the keywords and opens the user name space.
-    void loadClassicKeywords(std::span<const ClassicKeyword> targetRows, std::span<const ClassicKeyword> directives);
+    // Only the target's rows up to the machine level are keywords, as in the
+    // native dialect; admitClassicKeywords adds those of a higher level.
+    void loadClassicKeywords(std::span<const ClassicKeyword> targetRows, std::span<const ClassicKeyword> directives,
+                             int level = 1);
+    void admitClassicKeywords(std::span<const ClassicKeyword> targetRows, int level);
     bool classic() const { return classic_; }
     // Finds the user's name `upper` (upper case, at most 32 characters);
     // inserts it when it is absent and `insert` is set, with `spelling` (the
@@ -128,6 +137,8 @@ private:
     void indexInsert(uint64_t key, SymbolRef ref);
     void growIndex();
     void linkChains() const;
+    void setKeyword(SymbolRef ref, const KeywordEntry& row);
+    void setClassicKeyword(const ClassicKeyword& row);
 
     // The records, and beside them an open-addressing hash from name to
     // record, so that a lookup never walks a chain (generated code puts
@@ -138,6 +149,7 @@ private:
     mutable std::array<SymbolRef, BUCKET_CLASSES * BUCKET_CLASSES> heads_ {};
     mutable std::vector<std::vector<SymbolRef>> bucketMembers_;
     mutable bool chainsStale_ = false;
+    int keywordLevel_ = 1;  // the highest machine level whose rows are loaded
     std::vector<IndexSlot> index_;
     size_t indexUsed_ = 0;
 

@@ -59,7 +59,8 @@ constexpr ClassicAlias ALIASES[] = {
 };
 
 constexpr auto KEYWORD_ROWS = keywordEntriesOf(ROWS);
-constexpr auto CLASSIC_KEYWORDS = classicKeywordsOf<classicKeywordCount(ROWS, ALIASES)>(ROWS, ALIASES, encode);
+constexpr InstructionHandler OPERANDLESS[] = {encode};
+constexpr auto CLASSIC_KEYWORDS = classicKeywordsOf<classicKeywordCount(ROWS, ALIASES)>(ROWS, ALIASES, OPERANDLESS);
 static_assert(CLASSIC_KEYWORDS.size() == std::size(ROWS) + std::size(ALIASES) + 1, "ADDA and ADDB make the stem ADD");
 static_assert(CLASSIC_KEYWORDS.back().name == makeName("ADD") && CLASSIC_KEYWORDS.back().accumulatorStem);
 static_assert(CLASSIC_KEYWORDS[3].registerName, "a row without a handler is a register name");

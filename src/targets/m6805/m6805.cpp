@@ -285,6 +285,7 @@ constexpr InstructionRow ROWS[] = {
 constexpr auto KEYWORD_ROWS = keywordEntriesOf(ROWS);
 constexpr InstructionTable INSTRUCTIONS = instructionTableOf(ROWS);
 constexpr MachineRecordTable MACHINE_RECORD_TABLE = machineRecordTableOf(MACHINE_RECORDS);
+constexpr InstructionHandler OPERANDLESS[] = {ONE_BYTE};
 // The Motorola spellings that the native rows leave out.
 constexpr ClassicAlias CLASSIC_ALIASES[] = {
     {"MUL", "MULT"},
@@ -293,14 +294,16 @@ constexpr ClassicAlias CLASSIC_ALIASES[] = {
     {"ASLX", "LSLX"},
 };
 constexpr auto CLASSIC_KEYWORDS =
-    classicKeywordsOf<classicKeywordCount(ROWS, CLASSIC_ALIASES)>(ROWS, CLASSIC_ALIASES, ONE_BYTE);
+    classicKeywordsOf<classicKeywordCount(ROWS, CLASSIC_ALIASES)>(ROWS, CLASSIC_ALIASES, OPERANDLESS);
 
 }  // namespace
 
 const TargetSpec& m6805Target()
 {
-    static const TargetSpec target {"asm685", "6805", KEYWORD_ROWS, INSTRUCTIONS, MACHINE_RECORD_TABLE,
-                                    CLASSIC_KEYWORDS};
+    static constexpr CpuLevel CPUS[] = {{"6805", 1}};
+    static const TargetSpec target {
+        "asm685", "6805", KEYWORD_ROWS, INSTRUCTIONS, MACHINE_RECORD_TABLE,
+        1,        CPUS,   "machine level, 0 or 1 (default 1)", CLASSIC_KEYWORDS};
     return target;
 }
 
