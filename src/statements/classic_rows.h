@@ -34,39 +34,56 @@ struct ClassicAlias {
 namespace table_faults {
 void classicAliasOfAnUnknownRow();
 void classicNameOfADirective();
+void classicTableLongerThanItsBuildAllows();
 }  // namespace table_faults
 
 namespace classic_rows {
 
-constexpr bool isAccumulatorName(std::string_view name, char accumulator, std::string_view& stem)
+// The tables are built while the program compiles, where every step counts
+// against the compiler's limit: names are compared as numbers.
+constexpr uint64_t keyOf(const SymbolName& name)
 {
-    if (name.size() < 2 || name.back() != accumulator) return false;
-    stem = name.substr(0, name.size() - 1);
-    return true;
+    uint64_t key = 0;
+    for (char c : name) key = key << 8 | static_cast<uint8_t>(c);
+    return key;
 }
 
-constexpr const InstructionRow* rowNamed(std::span<const InstructionRow> rows, std::string_view name)
+constexpr size_t MAX_ROWS = 512;
+
+struct RowKeys {
+    std::array<uint64_t, MAX_ROWS> key {};
+    size_t count = 0;
+
+    constexpr int indexOf(uint64_t wanted) const
+    {
+        for (size_t i = 0; i < count; ++i)
+            if (key[i] == wanted) return static_cast<int>(i);
+        return -1;
+    }
+};
+
+constexpr RowKeys keysOf(std::span<const InstructionRow> rows)
 {
-    for (const InstructionRow& row : rows)
-        if (row.name == name) return &row;
-    return nullptr;
+    RowKeys keys;
+    if (rows.size() > MAX_ROWS) table_faults::classicTableLongerThanItsBuildAllows();
+    for (const InstructionRow& row : rows) keys.key[keys.count++] = keyOf(makeName(row.name));
+    return keys;
 }
 
-constexpr bool hasStemName(std::string_view name, std::string_view stem, char accumulator)
+// The key of the stem of row i when it is named STEM+A and a row STEM+B
+// exists (both with a handler; either may be an alias: LSLA and LSLB give
+// "LSL A"); 0 when it is none.
+constexpr uint64_t stemKey(std::span<const InstructionRow> rows, const RowKeys& keys, size_t i)
 {
-    return name.size() == stem.size() + 1 && name.substr(0, stem.size()) == stem && name.back() == accumulator;
-}
-
-// The stem of a row named STEM+A whose twin STEM+B is a row too (with a
-// handler); empty when the row is none
-// (either may be an alias: LSLA and LSLB give "LSL A").
-constexpr std::string_view stemOf(std::span<const InstructionRow> rows, const InstructionRow& row)
-{
-    std::string_view stem;
-    if (!row.encode || !isAccumulatorName(row.name, 'A', stem)) return {};
-    for (const InstructionRow& twin : rows)
-        if (twin.encode && hasStemName(twin.name, stem, 'B')) return stem;
-    return {};
+    const InstructionRow& row = rows[i];
+    size_t size = row.name.size();
+    if (!row.encode || size < 2 || size > NAME_LENGTH || row.name.back() != 'A') return 0;
+    SymbolName name = makeName(row.name);
+    name[size - 1] = 'B';
+    int twin = keys.indexOf(keyOf(name));
+    if (twin < 0 || !rows[static_cast<size_t>(twin)].encode) return 0;
+    name[size - 1] = ' ';
+    return keyOf(name);
 }
 
 constexpr ClassicKeyword keywordOf(const InstructionRow& row, std::string_view name,
@@ -78,10 +95,10 @@ constexpr ClassicKeyword keywordOf(const InstructionRow& row, std::string_view n
     return {makeName(name), row.code, row.value, row.level, operand, row.encode == nullptr};
 }
 
-constexpr bool isDirectiveName(const SymbolName& name)
+constexpr bool isDirectiveName(uint64_t key)
 {
     for (const ClassicKeyword& directive : CLASSIC_DIRECTIVES)
-        if (directive.name == name) return true;
+        if (keyOf(directive.name) == key) return true;
     return false;
 }
 
@@ -91,10 +108,11 @@ constexpr bool isDirectiveName(const SymbolName& name)
 // accumulator stems that are no row of their own.
 consteval size_t classicKeywordCount(std::span<const InstructionRow> rows, std::span<const ClassicAlias> aliases)
 {
+    classic_rows::RowKeys keys = classic_rows::keysOf(rows);
     size_t count = rows.size() + aliases.size();
-    for (const InstructionRow& row : rows) {
-        std::string_view stem = classic_rows::stemOf(rows, row);
-        if (!stem.empty() && !classic_rows::rowNamed(rows, stem)) ++count;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        uint64_t stem = classic_rows::stemKey(rows, keys, i);
+        if (stem != 0 && keys.indexOf(stem) < 0) ++count;
     }
     return count;
 }
@@ -104,31 +122,39 @@ consteval std::array<ClassicKeyword, N> classicKeywordsOf(std::span<const Instru
                                                          std::span<const ClassicAlias> aliases,
                                                          std::span<const InstructionHandler> operandless)
 {
+    classic_rows::RowKeys rowKeys = classic_rows::keysOf(rows);
     std::array<ClassicKeyword, N> entries {};
+    std::array<uint64_t, N> keys {};
     size_t n = 0;
-    for (const InstructionRow& row : rows) entries[n++] = classic_rows::keywordOf(row, row.name, operandless);
+    auto add = [&](const ClassicKeyword& entry) {
+        keys[n] = classic_rows::keyOf(entry.name);
+        entries[n++] = entry;
+    };
+    for (const InstructionRow& row : rows) add(classic_rows::keywordOf(row, row.name, operandless));
     for (const ClassicAlias& alias : aliases) {
-        const InstructionRow* row = classic_rows::rowNamed(rows, alias.rowName);
-        if (!row) table_faults::classicAliasOfAnUnknownRow();
+        int row = rowKeys.indexOf(classic_rows::keyOf(makeName(alias.rowName)));
+        if (row < 0) table_faults::classicAliasOfAnUnknownRow();
         keyword_checks::checkName(alias.name);
-        entries[n++] = classic_rows::keywordOf(*row, alias.name, operandless);
+        add(classic_rows::keywordOf(rows[static_cast<size_t>(row)], alias.name, operandless));
     }
-    for (const InstructionRow& row : rows) {
-        std::string_view stem = classic_rows::stemOf(rows, row);
-        if (stem.empty()) continue;
-        SymbolName stemName = makeName(stem);
+    for (size_t r = 0; r < rows.size(); ++r) {
+        uint64_t stem = classic_rows::stemKey(rows, rowKeys, r);
+        if (stem == 0) continue;
         bool marked = false;
         for (size_t i = 0; i < n; ++i) {
-            if (entries[i].name != stemName) continue;
+            if (keys[i] != stem) continue;
             entries[i].accumulatorStem = true;
             marked = true;
         }
-        if (!marked) entries[n++] = {stemName, TK_UNDEFINED, 0, row.level, ClassicOperand::Expression, false, true};
+        if (marked) continue;
+        SymbolName name = makeName(rows[r].name);
+        name[rows[r].name.size() - 1] = ' ';
+        add({name, TK_UNDEFINED, 0, rows[r].level, ClassicOperand::Expression, false, true});
     }
     for (size_t i = 0; i < n; ++i) {
-        if (classic_rows::isDirectiveName(entries[i].name)) table_faults::classicNameOfADirective();
+        if (classic_rows::isDirectiveName(keys[i])) table_faults::classicNameOfADirective();
         for (size_t j = 0; j < i; ++j)
-            if (entries[i].name == entries[j].name) table_faults::classicKeywordNameRepeated();
+            if (keys[i] == keys[j]) table_faults::classicKeywordNameRepeated();
     }
     return entries;
 }
