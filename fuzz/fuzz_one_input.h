@@ -38,6 +38,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/output_options.h"
 #include "driver/run.h"
 #include "platform/memory_platform.h"
 
@@ -173,7 +174,7 @@ inline std::string checkObjectText(const std::string& name, const std::string& t
         bool srecord = line[0] == 'S';
         if (!srecord && line[0] != ':') return where + "not a record";
         size_t digitsFrom = srecord ? 2 : 1;
-        if (srecord && line[1] != '1' && line[1] != '9') return where + "not an S1 or S9 record";
+        if (srecord && line[1] != '0' && line[1] != '1' && line[1] != '9') return where + "not an S0, S1 or S9 record";
         std::vector<int> bytes;
         if ((line.size() - digitsFrom) % 2 != 0) return where + "an odd number of hex digits";
         for (size_t i = digitsFrom; i < line.size(); i += 2) {
@@ -189,14 +190,16 @@ inline std::string checkObjectText(const std::string& name, const std::string& t
             if (bytes[0] != static_cast<int>(bytes.size()) - 1) return where + "count does not match";
             if (bytes.size() < 4) return where + "too short";
             if (line[1] == '9' && bytes.size() != 4) return where + "an end record with data";
-            if (line[1] == '1' && (bytes.size() < 5 || bytes.size() > 20)) return where + "1..16 data bytes expected";
+            if (line[1] == '0' && bytes[1] + bytes[2] != 0) return where + "a header record with an address";
+            if (line[1] == '1' && (bytes.size() < 5 || bytes.size() > 4 + MAX_RECORD_LENGTH))
+                return where + "1..32 data bytes expected";
             if ((sum & 0xFF) != 0xFF) return where + "bad checksum";
         } else {
             if (bytes.size() < 5 || bytes[0] != static_cast<int>(bytes.size()) - 5)
                 return where + "count does not match";
             if (bytes[3] != 0 && bytes[3] != 1) return where + "record type other than 00 and 01";
             if (bytes[3] == 1 && bytes[0] != 0) return where + "an end record with data";
-            if (bytes[3] == 0 && (bytes[0] < 1 || bytes[0] > 16)) return where + "1..16 data bytes expected";
+            if (bytes[3] == 0 && (bytes[0] < 1 || bytes[0] > MAX_RECORD_LENGTH)) return where + "1..32 data bytes expected";
             if ((sum & 0xFF) != 0) return where + "bad checksum";
         }
     }
@@ -288,7 +291,10 @@ inline std::string checkFuzzRun(const FuzzRun& run)
             return "the summary counts " + std::to_string(summaryCount(console)) + " diagnostics, the listing and the console show " +
                    std::to_string(listed);
     }
-    if (status == 0 && !run.objectLimited) {
+    // A raw image has no records; any name may hold it (--object).
+    bool images = false;
+    for (const std::string& parameter : run.parameters) images = images || parameter == "--binary";
+    if (status == 0 && !run.objectLimited && !images) {
         for (const std::string& name : platform.fileNames()) {
             if (!endsWith(name, ".OBJ") && !endsWith(name, ".SEG")) continue;
             if (platform.fileText(name) == EARLIER_OUTPUT) continue;  // not written by this run

@@ -17,13 +17,13 @@ std::string rightAligned(uint64_t value, size_t width)
 }
 
 // The FILE:LINE:COLUMN form that compilers use and editors jump to.
-void writeEditorDiagnostic(RunState& run, int code, uint64_t line, int column)
+void writeEditorDiagnostic(RunState& run, int code, std::string_view message, uint64_t line, int column)
 {
     if (!run.options.editorDiagnostics) return;
     std::string text = run.names.sourceHostPath + ":" + std::to_string(line) + ":";
     if (column != 0) text += std::to_string(column) + ":";
     text += isErrorSeverity(code) ? " error: " : " warning: ";
-    text += messageText(code);
+    text += message;
     text += "\n";
     run.platform.errorWrite(text);
 }
@@ -44,7 +44,7 @@ void echoLineDiagnostics(RunState& run)
         line += " in line " + rightAligned(uint64_t {run.lineNumber} + 1, 6);
         line += ",column=" + rightAligned(entry.column, 3) + "\n";
         run.platform.consoleWrite(line);
-        writeEditorDiagnostic(run, entry.code, run.editorLine, entry.column);
+        writeEditorDiagnostic(run, entry.code, messageText(entry.code), run.editorLine, entry.column);
     }
 }
 
@@ -60,12 +60,13 @@ ErrorCode reportListedDiagnostic(RunState& run, DiagnosticEntry entry, std::stri
     ++run.diagnosticCount;
     int code = entry.code;
     if (code <= DIAGNOSTIC_ECHOED) {
-        std::string line(messageText(code));
+        std::string_view message = run.lineErrors.textOf(entry);
+        std::string line(message);
         line += " on line:";
         line += lineNumberText;
         line += " column:" + std::to_string(entry.column) + "\n";
         run.platform.consoleWrite(line);
-        writeEditorDiagnostic(run, code, run.editorLine, entry.column);
+        writeEditorDiagnostic(run, code, message, run.editorLine, entry.column);
     } else {
         code -= DIAGNOSTIC_ECHOED;
     }
@@ -78,11 +79,11 @@ void reportLateDiagnostics(RunState& run)
     LineErrors& errors = run.lineErrors;
     for (int i = 0; i < errors.count; ++i) {
         DiagnosticEntry entry = errors.entries[static_cast<size_t>(i)];
-        run.platform.consoleWrite(" ***** " + std::string(messageText(entry.code)) + " at the end of the source\n");
+        run.platform.consoleWrite(" ***** " + std::string(errors.textOf(entry)) + " at the end of the source\n");
         ++run.diagnosticCount;
         if (isErrorSeverity(entry.code)) run.errorsReported = true;
     }
-    errors.count = 0;
+    errors.clear();
 }
 
 }  // namespace xasm

@@ -5,7 +5,9 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace xasm {
 
@@ -67,14 +69,18 @@ inline constexpr ErrorCode DIAG_REGISTER_OUT_OF_RANGE = 53;
 inline constexpr ErrorCode DIAG_AUTO_INCREMENT = 54;
 inline constexpr ErrorCode DIAG_INDIRECTION = 55;
 inline constexpr ErrorCode DIAG_RIGHT_BRACKET_EXPECTED = 56;
-// The classic syntax's own.
-inline constexpr ErrorCode DIAG_NAME_CUT = 57;
-inline constexpr ErrorCode DIAG_OPTION_IGNORED = 58;
-inline constexpr ErrorCode DIAG_LABEL_REQUIRED = 59;
-inline constexpr ErrorCode DIAG_DELIMITER_MISSING = 60;
-inline constexpr ErrorCode DIAG_DIGIT_EXPECTED = 61;
+// Raised only by the image options; their text names addresses and lines.
+inline constexpr ErrorCode DIAG_ADDRESS_WRITTEN_TWICE = 57;
+inline constexpr ErrorCode DIAG_OUTSIDE_IMAGE = 58;
 
-constexpr int MESSAGE_COUNT = 61;
+// The classic syntax's own.
+inline constexpr ErrorCode DIAG_NAME_CUT = 59;
+inline constexpr ErrorCode DIAG_OPTION_IGNORED = 60;
+inline constexpr ErrorCode DIAG_LABEL_REQUIRED = 61;
+inline constexpr ErrorCode DIAG_DELIMITER_MISSING = 62;
+inline constexpr ErrorCode DIAG_DIGIT_EXPECTED = 63;
+
+constexpr int MESSAGE_COUNT = 63;
 constexpr uint8_t DIAGNOSTIC_ECHOED = 128;  // added in pass 2 to codes already shown in pass 1
 constexpr int MAX_LINE_DIAGNOSTICS = 256;
 
@@ -83,10 +89,14 @@ std::string_view storedMessage(int code);
 // The text without its severity letter.
 std::string_view messageText(int code);
 bool isErrorSeverity(int code);
+// A message that names what it concerns: its text, a colon and the details,
+// so that it still begins with the text of its code.
+std::string withDetail(ErrorCode code, std::string_view details);
 
 struct DiagnosticEntry {
     uint8_t code;
     uint8_t column;
+    uint8_t detail = 0;  // 1-based into LineErrors::details: a text that replaces the message's
 };
 
 // The diagnostics of the line being assembled (pass 1) or listed (pass 2).
@@ -100,22 +110,45 @@ struct LineErrors {
         }
         entries[static_cast<size_t>(count++)] = {code, column};
     }
+    // A diagnostic whose text says more than its message (which address,
+    // which line); at most one such text per code and line is kept.
+    void addWithText(ErrorCode code, std::string text)
+    {
+        if (details.size() >= MAX_DETAILED_DIAGNOSTICS) return;
+        add(code, 0);
+        details.push_back(std::move(text));
+        entries[static_cast<size_t>(count - 1)].detail = static_cast<uint8_t>(details.size());
+    }
+    // The text to report: the entry's own text, or its message's.
+    std::string_view textOf(DiagnosticEntry entry) const
+    {
+        if (entry.detail != 0) return details[entry.detail - 1u];
+        return messageText(entry.code > DIAGNOSTIC_ECHOED ? entry.code - DIAGNOSTIC_ECHOED : entry.code);
+    }
+    void clear()
+    {
+        count = 0;
+        details.clear();
+    }
     // Drops the first `done` entries and keeps the rest in order.
     void dropFirst(int done)
     {
         int later = count - done;
         for (int i = 0; i < later; ++i) entries[static_cast<size_t>(i)] = entries[static_cast<size_t>(done + i)];
         count = later > 0 ? later : 0;
+        if (count == 0) details.clear();
     }
     void resetForPass1()
     {
-        count = 0;
+        clear();
         echo = true;
     }
 
     int count = 0;
     std::array<DiagnosticEntry, MAX_LINE_DIAGNOSTICS> entries {};
     bool echo = false;
+    std::vector<std::string> details;
+    static constexpr size_t MAX_DETAILED_DIAGNOSTICS = 8;
 };
 
 }  // namespace xasm

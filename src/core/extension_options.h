@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/output_options.h"
+
 namespace xasm {
 
 // The source language of a run: the native dialect, or the classic
@@ -29,6 +31,7 @@ struct ExtensionOptions {
     bool versionWanted = false;
     FailOn failOn = FailOn::Unset;  // --fail-on; given, it also turns +E on
     std::string cpu;  // --cpu=NAME as given; the program checks the name
+    OutputOptions outputs;
     SourceSyntax syntax = SourceSyntax::Native;
 };
 

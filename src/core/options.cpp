@@ -300,6 +300,34 @@ ParsedCommand parseCommandText(std::string_view text, AsmOptions& options, const
     return parser.run();
 }
 
+namespace {
+
+// The names of the outputs from the ones derived from the source name and
+// from the output options: a name given whole stands as given, inside the
+// output folder unless it is absolute, as does every derived one.
+void placeOutputs(FileNames& names, const AsmOptions& options, std::string listName, std::string symbolFileName,
+                  std::string objectName)
+{
+    const OutputOptions& outputs = options.extensions.outputs;
+    names.outputFolder = outputs.outputDir;
+    if (!names.outputFolder.empty() && names.outputFolder.back() != '/') names.outputFolder += '/';
+    auto given = [&](const std::string& name) {
+        if (name.empty() || name[0] == '/') return name;
+        return names.outputFolder + name;
+    };
+    auto derived = [&](const std::string& own, std::string name) {
+        return own.empty() ? names.outputFolder + std::move(name) : given(own);
+    };
+    names.listName = derived(outputs.listingName, std::move(listName));
+    names.symbolFileName = derived(outputs.symbolsName, std::move(symbolFileName));
+    names.objectName = derived(outputs.objectName, std::move(objectName));
+    names.mapName = given(outputs.mapName);
+    names.noiceName = given(outputs.noiceName);
+    names.xrefName = given(outputs.xrefName);
+}
+
+}  // namespace
+
 void deriveFileNames(const ParsedCommand& parsed, FileNames& names, const AsmOptions& options)
 {
     std::string typed = parsed.typedName;
@@ -321,9 +349,23 @@ void deriveFileNames(const ParsedCommand& parsed, FileNames& names, const AsmOpt
         bool hasOwnExtension = base.find('.') != std::string::npos && base[0] != '.';
         return hasOwnExtension ? base : base + extension;
     };
-    names.listName = cutName(options.listDevice + withExtension(names.baseName, ".LST"));
-    names.symbolFileName = cutName(options.listDevice + names.baseName + ".sym");
-    names.objectName = cutName(withExtension(names.baseName, ".OBJ"));
+    const char* objectExtension = options.extensions.outputs.binary ? ".BIN" : ".OBJ";
+    placeOutputs(names, options, cutName(options.listDevice + withExtension(names.baseName, ".LST")),
+                 cutName(options.listDevice + names.baseName + ".sym"),
+                 cutName(withExtension(names.baseName, objectExtension)));
+}
+
+std::vector<NamedOutput> namedOutputs(const AsmOptions& options, const FileNames& names)
+{
+    std::vector<NamedOutput> outputs {{options.extensions.outputs.binary ? "image file" : "object file", names.objectName}};
+    if (options.listingWanted) {
+        outputs.push_back({"listing file", names.listName});
+        outputs.push_back({"symbol file", names.symbolFileName});
+    }
+    if (!names.mapName.empty()) outputs.push_back({"map file", names.mapName});
+    if (!names.noiceName.empty()) outputs.push_back({"NoICE file", names.noiceName});
+    if (!names.xrefName.empty()) outputs.push_back({"cross-reference file", names.xrefName});
+    return outputs;
 }
 
 namespace {
@@ -365,9 +407,9 @@ void deriveWholeParameterNames(const std::string& parameter, FileNames& names, c
     names.typedSourceName = parameter + (parts.lastDot <= 1 ? ".ASM" : "");
     names.sourceName = upperCase(names.typedSourceName);
     names.baseName = upperCase(parts.base);
-    names.listName = options.listDevice + names.baseName + ".LST";
-    names.symbolFileName = options.listDevice + names.baseName + ".sym";
-    names.objectName = names.baseName + ".OBJ";
+    placeOutputs(names, options, options.listDevice + names.baseName + ".LST",
+                 options.listDevice + names.baseName + ".sym",
+                 names.baseName + (options.extensions.outputs.binary ? ".BIN" : ".OBJ"));
 }
 
 std::string formatStamp(const DateTime& when)

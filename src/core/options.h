@@ -56,7 +56,23 @@ struct FileNames {
     std::string headerText;
     std::string typedSourceName;  // the source name with the case the user typed it in
     std::string sourceHostPath;   // the file actually opened
+    // The outputs of the options for other tools (empty: not written), and
+    // the folder of --output-dir with its "/" (empty: the current folder).
+    std::string mapName;
+    std::string noiceName;
+    std::string xrefName;
+    std::string outputFolder;
 };
+
+// An output of the run with a name of its own, for the refusal of names
+// that would replace the source or each other.
+struct NamedOutput {
+    std::string_view what;  // "object file", "listing file", ...
+    std::string name;
+};
+
+// Every output the options and switches ask for, object file first.
+std::vector<NamedOutput> namedOutputs(const AsmOptions& options, const FileNames& names);
 
 // The state of the command-line set-up that lives across attempts.
 struct SetupState {

@@ -12,6 +12,7 @@
 #include "statements/pass2_records.h"
 #include "statements/segments.h"
 #include "statements/statements.h"
+#include "statements/symbol_reports_of_run.h"
 
 #ifndef ASM_VERSION
 #define ASM_VERSION "1.0.0"
@@ -27,6 +28,9 @@ constexpr std::string_view PROMPT = "source file name [.ASM assumed]: ";
 void printBanner(Platform& platform, const TargetSpec& target, AsmOptions& options)
 {
     options.objectFormat = OBJFMT_SRECORD;
+    // --help and --version print what was asked for, quiet or not.
+    bool asked = options.extensions.helpWanted || options.extensions.versionWanted;
+    if (options.extensions.outputs.quiet && !asked) return;
     std::string name(target.programName);
     platform.consoleWrite(name + ": " + std::string(target.bannerWord) + " cross-assembler, version " +
                           ASM_VERSION + "\n");
@@ -210,36 +214,68 @@ std::string comparable(const std::string& name)
 bool checkOutputNames(Platform& platform, const TargetSpec& target, const AsmOptions& options,
                       const FileNames& names)
 {
-    struct Output {
-        const char* what;
-        const std::string& name;
-    };
-    std::vector<Output> outputs {{"object file", names.objectName}};
-    if (options.listingWanted) {
-        outputs.push_back({"listing file", names.listName});
-        outputs.push_back({"symbol file", names.symbolFileName});
-    }
+    std::vector<NamedOutput> outputs = namedOutputs(options, names);
     auto refuse = [&](const std::string& reason) {
         platform.errorWrite(std::string(target.programName) + ": " + reason + "; nothing was written\n");
         return false;
     };
     for (size_t i = 0; i < outputs.size(); ++i) {
-        const Output& out = outputs[i];
+        const NamedOutput& out = outputs[i];
         if (comparable(out.name) == comparable(names.sourceHostPath) ||
             comparable(out.name) == comparable(names.sourceName) ||
             platform.sameFile(out.name, names.sourceHostPath))
-            return refuse(std::string("the ") + out.what + " " + out.name + " would replace the source file " +
+            return refuse("the " + std::string(out.what) + " " + out.name + " would replace the source file " +
                           names.sourceHostPath);
         for (size_t j = 0; j < i; ++j)
             if (comparable(out.name) == comparable(outputs[j].name))
-                return refuse(std::string("the ") + outputs[j].what + " and the " + out.what +
+                return refuse("the " + std::string(outputs[j].what) + " and the " + std::string(out.what) +
                               " would both be " + out.name);
     }
     return true;
 }
 
+// The output options that the switches of the command line contradict:
+// the reason, or an empty text.
+std::string conflictWithSwitches(const AsmOptions& options)
+{
+    const OutputOptions& outputs = options.extensions.outputs;
+    if (outputs.xref && !options.listingWanted)
+        return "option --xref puts pages into the listing, and -L turns the listing off";
+    if (options.objectFormat == OBJFMT_INTEL_HEX && !outputs.binary) {
+        if (outputs.srecHeader) return "option --srec-header is for S-records, and +AI asks for Intel HEX";
+        if (outputs.sorted) return "option --sorted is for S-records, and +AI asks for Intel HEX";
+    }
+    return {};
+}
+
+bool checkOutputOptions(Platform& platform, const TargetSpec& target, const AsmOptions& options)
+{
+    std::string conflict = conflictWithSwitches(options);
+    const std::string& folder = options.extensions.outputs.outputDir;
+    if (conflict.empty() && !folder.empty() && platform.fileKind(folder, true) != FileKind::Directory)
+        conflict = "option --output-dir: " + folder + " is not a folder";
+    if (conflict.empty()) return true;
+    platform.errorWrite(std::string(target.programName) + ": " + conflict + "; nothing was written\n");
+    return false;
+}
+
+// An image with a byte outside --image is not written: the run has failed
+// although the source may be fine otherwise.
+bool reportMissingImages(AsmState& state)
+{
+    const ObjectWriter& object = state.object;
+    if (!object.outsideImage) return false;
+    std::string files;
+    for (const ObjectFileOutput& output : object.files) files += (files.empty() ? "" : ", ") + output.name;
+    state.platform.errorWrite(std::string(state.target.programName) + ": " + files +
+                              (object.files.size() == 1 ? " was" : " were") +
+                              " not written: a byte lies outside the image " + imageRangeText(object) + "\n");
+    return true;
+}
+
 void printSummary(AsmState& state)
 {
+    if (state.options.extensions.outputs.quiet && state.diagnosticCount == 0) return;
     std::string lines = std::to_string(state.listingLines.numbers.linesRead);
     if (lines.size() < 6) lines.insert(0, 6 - lines.size(), '0');
     std::string count = std::to_string(state.diagnosticCount);
@@ -286,7 +322,8 @@ void runPass2(AsmState& state, int lateDiagnostics)
     state.diagnosticCount = lateDiagnostics;
     state.pass2.resetForPass2();
     resetSegmentsForPass2(state);
-    openObjectOutput(state.object, state, state.segments.table, state.segments.segmentsDefined, state.symbols);
+    openObjectOutput(state.object, state, state.listingLines.numbers, state.segments.table,
+                     state.segments.segmentsDefined, state.symbols);
     openListing(state.listing, state, state.titleText);
     state.reader.file->rewind();
     state.reader.startReading();
@@ -301,6 +338,8 @@ void runPass2(AsmState& state, int lateDiagnostics)
     bool listed = state.options.listingWanted && state.options.listingOn;
     bool filed = state.options.symbolFile && state.listing.symbolFile.isOpen();
     if (state.options.symbolListing && (listed || filed)) listSymbolTable(state.symbols, state.listing, state.options);
+    listCrossReferencePages(state);
+    writeSymbolReportFiles(state);
     finishOutputs(state);
 }
 
@@ -349,16 +388,18 @@ SetupResult setUpRun(Platform& platform, AsmOptions& options, FileNames& names, 
 void assembleRun(AsmState& state)
 {
     Platform& platform = state.platform;
-    platform.consoleWrite("start assembly\n");
+    bool quiet = state.options.extensions.outputs.quiet;
+    if (!quiet) platform.consoleWrite("start assembly\n");
     OpenResult source = platform.openRead(state.names.sourceHostPath);
     if (!source.file) throw IoError(source.error, "open", state.names.sourceHostPath, source.reason);
     state.reader.file = std::move(source.file);
     setInPass1(state, true);
+    prepareCrossReference(state);
     runPass1(state);
     setInPass1(state, false);
     int late = state.lineErrors.count;
     reportLateDiagnostics(state);
-    platform.consoleWrite("second pass\n");
+    if (!quiet) platform.consoleWrite("second pass\n");
     runPass2(state, late);
     printSummary(state);
 }
@@ -404,7 +445,7 @@ int runAssembler(Platform& platform, const TargetSpec& target, AsmOptions& optio
         platform.consoleFlush();
         return 0;
     }
-    if (!checkOutputNames(platform, target, options, names)) {
+    if (!checkOutputOptions(platform, target, options) || !checkOutputNames(platform, target, options, names)) {
         platform.consoleFlush();
         return EXIT_SETUP_REFUSED;
     }
@@ -414,6 +455,7 @@ int runAssembler(Platform& platform, const TargetSpec& target, AsmOptions& optio
     // outputs are put in place only after it.
     platform.consoleFlush();
     state->outputs.commit();
+    if (reportMissingImages(*state)) return EXIT_ERRORS_FOUND;
     return failsTheBuild(*state) ? EXIT_ERRORS_FOUND : 0;
 }
 

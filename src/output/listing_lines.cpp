@@ -163,6 +163,12 @@ void ListingLines::advanceLineNumber()
     }
 }
 
+std::string sixDigitLineNumber(uint32_t line)
+{
+    std::string digits = std::to_string(line % 1000000);
+    return std::string(6 - digits.size(), '0') + digits;
+}
+
 void ListingLines::lineListed()
 {
     run_.editorLine = run_.editorLines.next();
@@ -211,14 +217,14 @@ void ListingLines::listDiagnostics()
     std::string_view lineNumber(numbers.currentLineNumber.data(), numbers.currentLineNumber.size());
     for (int i = 0; i < errors.count; ++i) {
         DiagnosticEntry entry = errors.entries[static_cast<size_t>(i)];
-        listDiagnosticEntry(reportListedDiagnostic(run_, entry, lineNumber), entry.column);
+        listDiagnosticEntry(reportListedDiagnostic(run_, entry, lineNumber), entry.column, errors.textOf(entry));
     }
-    errors.count = 0;
+    errors.clear();
 }
 
 // A caret under the source column (the column counts from the start of the
 // source text), a banner with the severity, the message.
-void ListingLines::listDiagnosticEntry(uint8_t code, uint8_t column)
+void ListingLines::listDiagnosticEntry(uint8_t code, uint8_t column, std::string_view text)
 {
     if (column != 0) {
         listing_.putBlanks(column + LINE_PREFIX_WIDTH);
@@ -226,7 +232,7 @@ void ListingLines::listDiagnosticEntry(uint8_t code, uint8_t column)
         listing_.endLine();
     }
     listing_.put(isErrorSeverity(code) ? ERROR_BANNER : WARNING_BANNER);
-    listing_.put(messageText(code));
+    listing_.put(text);
     listing_.endLine();
 }
 

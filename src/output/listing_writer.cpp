@@ -30,7 +30,7 @@ void ListingWriter::flush()
 {
     if (file_ && fill_ > 0) {
         size_t written = file_->write(buffer_.data(), fill_);
-        if (written < fill_) platform_->consoleWrite("disk full cannot finish listing\n");
+        if (written < fill_) platform_->consoleWrite(fullDiskReport);
     }
     fill_ = 0;
 }

@@ -12,6 +12,7 @@
 #include "scan/scanner.h"
 #include "scan/token.h"
 #include "symbols/symbol_table.h"
+#include "symbols/xref_recorder.h"
 
 namespace xasm {
 
@@ -438,6 +439,8 @@ private:
         token_.code = record.kind;
         token_.symClass = record.symClass;
         token_.sym = ref;
+        if (scanner_.uses && run_.inPass1 && (record.kind == TK_SYMBOL || record.kind == TK_UNDEFINED))
+            scanner_.uses->occurrence(ref, run_.lineNumber + 1);
     }
 
     SymbolRef registerNamed()

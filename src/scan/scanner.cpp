@@ -3,6 +3,7 @@
 
 #include "core/run_state.h"
 #include "scan/characters.h"
+#include "symbols/xref_recorder.h"
 #include "scan/reader.h"
 #include "scan/token.h"
 #include "symbols/symbol_table.h"
@@ -23,8 +24,10 @@ constexpr std::array<bool, 256> NAME_CHARS = characterSet([](uint8_t c) {
 // One scan of one token.
 class TokenScan {
 public:
-    TokenScan(SourceReader& reader, Token& token, SymbolTable& symbols, RunState& run, bool conditionOperators)
-        : state_(run), reader_(reader), token_(token), symbols_(symbols), conditionOperators_(conditionOperators)
+    TokenScan(SourceReader& reader, Token& token, SymbolTable& symbols, RunState& run, XrefRecorder* uses,
+              bool conditionOperators)
+        : state_(run), reader_(reader), token_(token), symbols_(symbols), uses_(uses),
+          conditionOperators_(conditionOperators)
     {
     }
 
@@ -218,6 +221,8 @@ private:
         token_.code = record.kind;
         token_.symClass = record.symClass;
         token_.sym = ref;
+        if (uses_ && state_.inPass1 && (record.kind == TK_SYMBOL || record.kind == TK_UNDEFINED))
+            uses_->occurrence(ref, state_.lineNumber + 1);
     }
 
     void prefixedNumber(unsigned base)
@@ -385,12 +390,13 @@ private:
     SourceReader& reader_;
     Token& token_;
     SymbolTable& symbols_;
+    XrefRecorder* uses_;
     bool conditionOperators_;
 };
 
 }  // namespace
 
-void Scanner::scanNative() { TokenScan(reader_, token_, symbols_, run_, conditionOperators_).scan(); }
+void Scanner::scanNative() { TokenScan(reader_, token_, symbols_, run_, uses, conditionOperators_).scan(); }
 
 void Scanner::nextToken()
 {

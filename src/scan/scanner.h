@@ -18,6 +18,7 @@ struct RunState;
 struct SourceReader;
 struct Token;
 class SymbolTable;
+class XrefRecorder;
 
 // Where the classic scanner stands in the line: the fields of the classic
 // layout and what the opcode said about its operand.
@@ -104,6 +105,10 @@ public:
     Token& token() { return token_; }
     SymbolTable& symbols() { return symbols_; }
     RunState& run() { return run_; }
+
+    // Where pass 1 notes each line on which a user symbol's name stands, for
+    // the cross-reference; none without it.
+    XrefRecorder* uses = nullptr;
 
 private:
     friend class ClassicScan;

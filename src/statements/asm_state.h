@@ -20,6 +20,7 @@
 #include "scan/token.h"
 #include "symbols/expr_stream.h"
 #include "symbols/symbol_table.h"
+#include "symbols/xref_recorder.h"
 
 namespace xasm {
 
@@ -84,6 +85,8 @@ struct AsmState : RunState {
     ListingWriter listing;
     ListingLines listingLines {listing, pass2, reader, *this};
     ObjectWriter object;
+    // The lines on which each user symbol appears, kept for --xref only.
+    XrefRecorder uses;
 };
 
 // Sets inPass1 and the reader's column counting together.

@@ -122,9 +122,10 @@ void assembleCommand(AsmState& state)
 void definePendingByOperand(AsmState& state, const Operand& operand, bool redefinable)
 {
     StatementState& st = state.statement;
+    Definition how = redefinable ? Definition::Set : Definition::Constant;
     if (operand.resolved) {
         st.labelValue = operand.value;
-        defineLineLabels(state, redefinable);
+        defineLineLabels(state, redefinable, how);
         state.records.writeWordRecord(RT_SHOW_VALUE, operand.value);
         return;
     }
@@ -143,6 +144,7 @@ void definePendingByOperand(AsmState& state, const Operand& operand, bool redefi
         symbol.value = st.labelValue;
         symbol.redefinable = redefinable;
         symbol.externalFlag = false;
+        noteDefinition(state, ref, how, label.code != TK_LABEL);
         appendAssignment(state, ref, label.column);
     }
     st.pendingCount = 0;
@@ -212,6 +214,8 @@ void assembleOpdef(AsmState& state)
     copy.next = target.next;
     copy.prev = target.prev;
     target = copy;
+    // The new name stands defined on this line, as its model was on its own.
+    if (target.kind == TK_SYMBOL && state.scanner.uses) state.scanner.uses->definition(name, state.lineNumber + 1, true);
     nextToken(state);
 }
 

@@ -10,6 +10,14 @@ SymbolRef labelSymbol(AsmState& state, const PendingLabel& label)
     return label.ref != NO_SYMBOL ? label.ref : state.symbols.lookup(label.name, true);
 }
 
+void noteDefinition(AsmState& state, SymbolRef ref, Definition how, bool nameScanned)
+{
+    SymbolRecord& symbol = state.symbols[ref];
+    symbol.definedBy = how;
+    if (how == Definition::Label) symbol.labelSegment = static_cast<uint8_t>(state.segments.currentSegment);
+    if (state.scanner.uses) state.scanner.uses->definition(ref, state.lineNumber + 1, nameScanned);
+}
+
 void defineSymbol(AsmState& state, SymbolRef ref, uint16_t value, bool redefinable)
 {
     SymbolRecord& symbol = state.symbols[ref];
@@ -22,7 +30,7 @@ void defineSymbol(AsmState& state, SymbolRef ref, uint16_t value, bool redefinab
     symbol.inSymbolFile = true;
 }
 
-void defineLineLabels(AsmState& state, bool redefinable)
+void defineLineLabels(AsmState& state, bool redefinable, Definition how)
 {
     StatementState& st = state.statement;
     for (int i = 0; i < st.pendingCount; ++i) {
@@ -33,6 +41,7 @@ void defineLineLabels(AsmState& state, bool redefinable)
             continue;
         }
         defineSymbol(state, ref, st.labelValue, redefinable);
+        noteDefinition(state, ref, how, label.code != TK_LABEL);
     }
     st.pendingCount = 0;
 }

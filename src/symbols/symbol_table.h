@@ -23,6 +23,10 @@ namespace xasm {
 inline constexpr uint8_t SYMBOL_CLASS_USER = 0;
 inline constexpr uint8_t SYMBOL_CLASS_KEYWORD = 2;
 
+// How a user symbol got its value: by a label, by .EQU or .CEQU, by .SET or
+// .CSET (for the map).
+enum class Definition : uint8_t { None, Label, Constant, Set };
+
 struct SymbolRecord {
     SymbolRef next = NO_SYMBOL;  // greater name in the chain
     SymbolRef prev = NO_SYMBOL;
@@ -37,8 +41,10 @@ struct SymbolRecord {
     uint8_t symClass = SYMBOL_CLASS_USER;
     uint16_t value = 0;
     uint8_t segmentNumber = 0;
+    Definition definedBy = Definition::None;
     uint16_t segmentOrigin = 0;
     bool inSymbolFile = false;
+    uint8_t labelSegment = 0;  // a label's: the segment it was defined in
 };
 
 constexpr int BUCKET_CLASSES = 38;

@@ -124,7 +124,7 @@ TEST(ClassicScanner, NamesAreTheUsersOutsideTheOpcodeField)
         {" LDA ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456\n",
          {blank(1), keyword("LDA", 2), blank(5), user(TK_UNDEFINED, "ABCDEFGHIJKLMNOPQRSTUVWXYZ012345", 6),
           eol(39)},
-         {{57, 38}}},
+         {{59, 38}}},
         // HI and LO are functions only before a parenthesis
         {" FCB HI(1),LO,hi\n",
          {blank(1), keyword("FCB", 2), blank(5), tok(TK_HI, 6), tok(TK_LPAREN, 8), number(1, 9),
@@ -200,9 +200,9 @@ TEST(ClassicScanner, NumbersAndOperators)
         {" FCB %12,@8,1F,$\n",
          {blank(1), keyword("FCB", 2), blank(5), number(1, 6), tok(TK_COMMA, 9), number(0, 10),
           tok(TK_COMMA, 12), number(1, 13), tok(TK_COMMA, 15), number(0, 16), eol(17)},
-         {{5, 8}, {4, 11}, {6, 14}, {61, 16}}},
-        {" FCB '\n", {blank(1), keyword("FCB", 2), blank(5), number(0, 6), eol(7)}, {{60, 6}}},
-        {" FCB \"AB\n", {blank(1), keyword("FCB", 2), blank(5), tok(TK_STRING, 6), eol(9)}, {{60, 8}}},
+         {{5, 8}, {4, 11}, {6, 14}, {63, 16}}},
+        {" FCB '\n", {blank(1), keyword("FCB", 2), blank(5), number(0, 6), eol(7)}, {{62, 6}}},
+        {" FCB \"AB\n", {blank(1), keyword("FCB", 2), blank(5), tok(TK_STRING, 6), eol(9)}, {{62, 8}}},
     });
 }
 
@@ -332,6 +332,30 @@ TEST(ClassicSymbolPages, ColumnsAsWideAsTheLongestName)
                            "name_of_a_2=0002  Name_Of_A_5=0005  \r\n"
                            "NAME_OF_A_3=0003  \r\n"),
               std::string::npos)
+        << listing;
+}
+
+}  // namespace
+}  // namespace xasm
+
+namespace xasm {
+namespace {
+
+TEST(ClassicSymbolReports, MapNoiceAndCrossReferenceShowTheWholeNames)
+{
+    testing::MemoryRun run;
+    testing::assembleInMemory(run, testing::asm68(),
+                              "* names longer than 8 characters\r\nMessageBuffer1 RMB 2\r\nMessageBuffer2 RMB 1\r\n"
+                              "        LDX     #messagebuffer2\r\n",
+                              {"--syntax=motorola", "--map=T.MAP", "--noice=T.NOI", "--xref", "T"});
+    std::string map = run.file("T.MAP");
+    EXPECT_NE(map.find("\r\nNAME            VALUE LOAD  KIND      SEGMENT\r\nMessageBuffer1  0000  0000  label     .CODE\r\n"
+                       "MessageBuffer2  0002  0002  label     .CODE\r\n"),
+              std::string::npos)
+        << map;
+    EXPECT_EQ(run.file("T.NOI"), "DEF MessageBuffer1 0x0000\r\nDEF MessageBuffer2 0x0002\r\n");
+    std::string listing = run.file("T.LST");
+    EXPECT_NE(listing.find("MessageBuffer1 0000  000002\r\nMessageBuffer2 0002  000003  000004\r\n"), std::string::npos)
         << listing;
 }
 
