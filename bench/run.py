@@ -11,7 +11,9 @@ For each processor and size it generates the program in each syntax
 (bench/generate.py) into a scratch directory, runs every program once to warm
 the page cache, then runs them N times in turn (floor, ours, each peer; then
 again), so that each run of ours has a run of the floor and of each peer
-beside it in time. It prints each program's median wall, user and system
+beside it in time. Ours runs twice: on the program in the native dialect, and
+("classic") on the same program in the classic layout with --syntax=motorola.
+It prints each program's median wall, user and system
 seconds, lines per second, peak resident memory, its time as a multiple of
 the floor's (the median of the ratios of the runs of one round), and for ours
 the fastest peer's time as a multiple of ours (likewise). Then, for every two
@@ -110,9 +112,10 @@ class Dasm(Program):
 
 
 def lineup(cpu, build, floor_path, peers):
-    """The floor, then ours, then the peers that are installed."""
+    """The floor, then ours (native and classic), then the peers that are installed."""
     ours = os.path.join(build, "src", "asm685" if cpu == "6805" else "asm68")
-    runs = [Floor(floor_path), Program(os.path.basename(ours), "ours", [ours], ours=True)]
+    runs = [Floor(floor_path), Program(os.path.basename(ours), "ours", [ours], ours=True),
+            Program("classic", "motorola", [ours, "--syntax=motorola"], ours=True)]
     if peers and shutil.which("dasm"):
         runs.append(Dasm("dasm", "dasm", []))
     if peers and cpu == "6800" and shutil.which("crasm"):
@@ -149,7 +152,7 @@ def paired_ratio(numerators, denominators):
 
 def fastest_peer_runs(runs):
     """Round by round, the fastest peer's run."""
-    peers = [p for p in runs[2:] if p.runs and not p.timed_out]
+    peers = [p for p in runs if not p.ours and not isinstance(p, Floor) and p.runs and not p.timed_out]
     if not peers:
         return None
     return [min(round_runs, key=lambda r: r[0]) for round_runs in zip(*(p.runs for p in peers))]
@@ -168,7 +171,7 @@ def print_rows(cpu, size, runs):
         peak = max(r[3] for r in program.runs) / 1024
         to_floor = "" if program is floor else f"{paired_ratio(program.runs, floor.runs):7.2f}"
         to_peer = ""
-        if program is ours and peer_runs:
+        if program.ours and peer_runs:
             to_peer = f"{paired_ratio(peer_runs, ours.runs):9.1f}"
         print(f"{cpu:5} {program.name:8} {size:9} {wall:9.3f} {user:7.3f} {system:7.3f} {size / wall:11.0f} "
               f"{peak:8.1f} {to_floor:>7} {to_peer:>9}")

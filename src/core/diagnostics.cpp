@@ -73,6 +73,11 @@ constexpr MessageRow MESSAGES[] = {
     {DIAG_RIGHT_BRACKET_EXPECTED, "Wright bracket expected"},
     {DIAG_ADDRESS_WRITTEN_TWICE, "Waddress already written"},
     {DIAG_OUTSIDE_IMAGE, "Ebyte outside the image"},
+    {DIAG_NAME_CUT, "Wname longer than 32 characters--cut"},
+    {DIAG_OPTION_IGNORED, "Woption ignored"},
+    {DIAG_LABEL_REQUIRED, "Wlabel required"},
+    {DIAG_DELIMITER_MISSING, "Wclosing delimiter missing"},
+    {DIAG_DIGIT_EXPECTED, "Wdigit expected"},
 };
 
 constexpr bool rowsInCodeOrder()

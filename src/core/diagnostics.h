@@ -73,7 +73,14 @@ inline constexpr ErrorCode DIAG_RIGHT_BRACKET_EXPECTED = 56;
 inline constexpr ErrorCode DIAG_ADDRESS_WRITTEN_TWICE = 57;
 inline constexpr ErrorCode DIAG_OUTSIDE_IMAGE = 58;
 
-constexpr int MESSAGE_COUNT = 58;
+// The classic syntax's own.
+inline constexpr ErrorCode DIAG_NAME_CUT = 59;
+inline constexpr ErrorCode DIAG_OPTION_IGNORED = 60;
+inline constexpr ErrorCode DIAG_LABEL_REQUIRED = 61;
+inline constexpr ErrorCode DIAG_DELIMITER_MISSING = 62;
+inline constexpr ErrorCode DIAG_DIGIT_EXPECTED = 63;
+
+constexpr int MESSAGE_COUNT = 63;
 constexpr uint8_t DIAGNOSTIC_ECHOED = 128;  // added in pass 2 to codes already shown in pass 1
 constexpr int MAX_LINE_DIAGNOSTICS = 256;
 

@@ -6,6 +6,7 @@
 // meaning: every argument taken here is one that the switch grammar rejects.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,19 +15,24 @@
 
 namespace xasm {
 
-// What the extension options set. Each feature adds its fields here and its
-// rows to the table in extension_options.cpp.
+// The source language of a run: the native dialect, or the classic
+// Motorola layout (labels in column 1, comments after the operand).
+enum class SourceSyntax : uint8_t { Native, Motorola };
+
 // What the exit status under +E answers: whether any diagnostic was
 // reported (warnings included, as the summary counts them), or only one of
 // severity E.
 enum class FailOn { Unset, Warnings, Errors };
 
+// What the extension options set. Each feature adds its fields here and its
+// rows to the table in extension_options.cpp.
 struct ExtensionOptions {
     bool helpWanted = false;
     bool versionWanted = false;
     FailOn failOn = FailOn::Unset;  // --fail-on; given, it also turns +E on
     std::string cpu;  // --cpu=NAME as given; the program checks the name
     OutputOptions outputs;
+    SourceSyntax syntax = SourceSyntax::Native;
 };
 
 enum class OptionValue { None, Required, Optional };

@@ -31,6 +31,11 @@ inline constexpr TokenCode DIR_EQU = 0x10;
 inline constexpr TokenCode DIR_END = 0x11;
 inline constexpr TokenCode DIR_TITLE = 0x12;
 
+// The directives beyond those 19 (the classic syntax's, and those to come)
+// share one code; the keyword's value selects the row of the directive
+// table (statements/directives.cpp).
+inline constexpr TokenCode DIR_TABLE = 0x18;
+
 inline constexpr TokenCode TK_SYMBOL = 0x13;
 inline constexpr TokenCode TK_AT = 0x14;
 inline constexpr TokenCode TK_HASH = 0x15;
@@ -62,6 +67,19 @@ inline constexpr TokenCode TK_LESS = 0x37;
 inline constexpr TokenCode TK_EQUAL = 0x3B;
 inline constexpr TokenCode TK_COMMA = 0x3D;
 inline constexpr TokenCode TK_IDENT = 0x3E;
+// The operators of the C-precedence grammar (the classic syntax, and
+// conditions): made only by the classic scanner, or by the native one while
+// it scans a condition. Each is also the element code of its operation in
+// the expression stream; none of them is 26, 27 or 46, the codes of the
+// stream's own elements.
+inline constexpr TokenCode TK_LOGICAL_AND = 0x2F;  // &&
+inline constexpr TokenCode TK_LOGICAL_OR = 0x30;   // ||
+inline constexpr TokenCode TK_HI = 0x31;           // HI( : the high byte
+inline constexpr TokenCode TK_LO = 0x33;           // LO( : the low byte
+inline constexpr TokenCode TK_NOT_EQUAL = 0x38;    // <> !=
+inline constexpr TokenCode TK_LESS_EQUAL = 0x39;   // <=
+inline constexpr TokenCode TK_GREATER_EQUAL = 0x3A;
+inline constexpr TokenCode TK_LOGICAL_NOT = 0x3C;  // !
 inline constexpr TokenCode TK_BLANK = 0x41;
 inline constexpr TokenCode TK_UNDEFINED = 0x42;
 // Codes above this one are the target's mnemonics and register names.

@@ -5,6 +5,11 @@
 
 namespace xasm {
 
+SymbolRef labelSymbol(AsmState& state, const PendingLabel& label)
+{
+    return label.ref != NO_SYMBOL ? label.ref : state.symbols.lookup(label.name, true);
+}
+
 void noteDefinition(AsmState& state, SymbolRef ref, Definition how, bool nameScanned)
 {
     SymbolRecord& symbol = state.symbols[ref];
@@ -30,7 +35,7 @@ void defineLineLabels(AsmState& state, bool redefinable, Definition how)
     StatementState& st = state.statement;
     for (int i = 0; i < st.pendingCount; ++i) {
         const PendingLabel& label = st.pendingLabels[static_cast<size_t>(i)];
-        SymbolRef ref = state.symbols.lookup(label.name, true);
+        SymbolRef ref = labelSymbol(state, label);
         if (!mayDefine(state.symbols[ref])) {
             recordDiagnostic(state, DIAG_REDEFINE_SYMBOL, label.column);
             continue;

@@ -44,7 +44,13 @@ void assembleInstruction(AsmState& state)
 void initPass1(AsmState& state)
 {
     state.resetForPass1();
-    state.symbols.loadKeywords(state.target.keywordRows, state.options.machineLevel);
+    if (state.options.extensions.syntax == SourceSyntax::Motorola) {
+        state.symbols.loadClassicKeywords(state.target.classicKeywords, CLASSIC_DIRECTIVES, state.options.machineLevel);
+        state.scanner.useClassicSyntax(state.target.classicKeywords);
+    } else {
+        state.symbols.loadKeywords(state.target.keywordRows, state.options.machineLevel);
+        state.scanner.useNativeSyntax();
+    }
     installDefaultSegment(state);
     state.statement.resetForPass1();
     state.exprFile.resetForPass1();
@@ -65,7 +71,7 @@ void startStatement(AsmState& state)
             recordDiagnostic(state, DIAG_TOO_MANY_LABELS, state.reader.sourceColumn);
         } else {
             st.pendingLabels[static_cast<size_t>(st.pendingCount++)] = {state.token.name, state.token.column,
-                                                                        state.token.code};
+                                                                        state.token.code, state.token.sym};
         }
         nextToken(state);
     }
