@@ -8,10 +8,11 @@ longer than a source block, the listing switched off and on, page ejects,
 diagnostics of many kinds, forward and undefined names, every number form
 and operator, segments, storage and origins.
 
-    mixed_program.py --cpu 6805|6800 --lines N [--seed S] > prog.asm
+    mixed_program.py --cpu 6805|6800 --lines N [--seed S] [--syntax native|classic] > prog.asm
 
 The choices come from a generator seeded with S (14 unless given), so that a
-seed and a line count always give the same bytes.
+seed and a line count always give the same bytes. --syntax classic writes the
+same kind of mix in the classic layout that --syntax=motorola reads.
 """
 import argparse
 import random
@@ -169,11 +170,99 @@ class Program:
         return f"{labels:<10}{indent}{text}{self.comment()}".encode("latin-1")
 
 
-def generate(cpu, lines, seed):
+class ClassicProgram(Program):
+    """The same mix in the classic layout: labels in column 1 of up to 40
+    characters in either case, comment lines, directives without a dot, C
+    operators and the classic number forms."""
+
+    def name(self):
+        self.serial += 1
+        rng = self.rng
+        base = f"{rng.choice('ABCDEFGHJKMNPRSTUVWYZ_.abcdxyz')}{self.serial:06d}"
+        r = rng.random()
+        if r < 0.1:
+            return base + rng.choice(["_Long_Name", "$dollar", ".dot", "ThisNameGoesOnAndOnPastThirtyTwoChars"])
+        if r < 0.2:
+            return rng.choice(["COMA", "NEG", "AND", "Or", "fcb", "End"]) + f"{self.serial}"
+        return base
+
+    def number(self):
+        v = self.rng.randrange(0, 256)
+        return self.rng.choice([str(v), f"${v:02X}", f"%{v:b}", f"@{v:o}", f"0{v:X}H", f"'{chr(65 + v % 26)}",
+                                f"'{chr(65 + v % 26)}'", f"0{v}", "$", "%", "12A"])
+
+    def operand(self, depth=0):
+        term = super().operand(depth + 2)
+        if depth < 1 and self.rng.random() < 0.4:
+            op = self.rng.choice(["+", "-", "*", "/", "%", "<<", ">>", "<", "<=", ">", ">=", "=", "==", "<>", "!=",
+                                  "&", "^", "|", "&&", "||"])
+            term = f"{term}{op}{self.operand(depth + 1)}"
+        r = self.rng.random()
+        if r < 0.05:
+            term = f"HI({term})"
+        elif r < 0.1:
+            term = f"LO({term})"
+        elif r < 0.13:
+            term = f"!{term}"
+        return term
+
+    def statement(self):
+        rng = self.rng
+        r = rng.random()
+        if r < 0.55:
+            text = super().statement()
+            if text.startswith(".") or text.startswith(";") or not text:
+                return text.replace("\t", " ").replace(", ", ",") if not text.startswith(".DB") else \
+                    "FCB     " + text[8:].replace(", ", ",")
+            op, _, operand = text.replace("\t", " ").partition(" ")
+            return f"{op:<8}{operand.strip().replace(', ', ',')}"
+        if r < 0.6:
+            return f"FCB     {','.join(self.operand() for _ in range(rng.randrange(1, 20)))}"
+        if r < 0.63:
+            return f"FDB     {','.join(self.operand() for _ in range(rng.randrange(1, 9)))}"
+        if r < 0.66:
+            return rng.choice(["FCC     /text;with/", "FCC     \"quoted\"", "FCC     4,OK", "FCC     3,longer text",
+                               "FCC     /unclosed"])
+        if r < 0.68:
+            return f"{rng.choice(['RMB', 'BSZ', 'ZMB'])}     {rng.randrange(0, 20)}"
+        if r < 0.69:
+            return f"FILL    {self.number()},{rng.randrange(0, 12)}"
+        if r < 0.7:
+            return rng.choice(["OPT     NOL", "OPT     L", "OPT     LIST,CRE", "SPC     2", "PAGE", "SPC"])
+        if r < 0.72:
+            return rng.choice(["EQU     5", "SET     6"])  # without a label: warning 61
+        if self.cpu == "6800" and r < 0.76:
+            return rng.choice(["LDA A   #1", "STA B   X", "PSH A", "CLR B", "JMP     X", "LDA     #2", "ADD B   $10"])
+        return rng.choice(["NOP", "RTS     done", "INCA", "DECA    the comment"])
+
+    def line(self):
+        rng = self.rng
+        r = rng.random()
+        if r < 0.05:
+            return rng.choice([b"* a comment line", b"; another", b"   * indented comment", b""])
+        label = ""
+        if r < 0.6:
+            label = self.name()
+            self.defined.append(label)
+        text = self.statement()
+        if label and rng.random() < 0.2:
+            text = rng.choice(["EQU     " + self.operand(), "SET     " + self.operand()])
+        if r > 0.97:
+            return f"{label}".encode("latin-1")  # a label alone
+        comment = rng.choice(["", "", "", "  a comment", "\tsays why", " ; with a semicolon"])
+        sep = rng.choice([" ", "\t", "  "])
+        return f"{label}{sep}{text}{comment}".encode("latin-1")
+
+
+PROGRAMS = {"native": Program, "classic": ClassicProgram}
+
+
+def generate(cpu, lines, seed, syntax="native"):
     rng = random.Random(seed)
-    program = Program(cpu, rng)
+    program = PROGRAMS[syntax](cpu, rng)
+    colon = b":" if syntax == "native" else b" "
     out = [b"        .TITLE  \"mixed\"", b"        .SEGMENT DATA, $8000", b"        .SEGMENT TABLES, $C000",
-           b"        .ORG    $0100", b"START:  NOP"]
+           b"        .ORG    $0100", b"START" + colon + b"  NOP"]
     ends = [b"\r\n"] * len(out)
     while len(out) < lines:
         out.append(program.line())
@@ -189,8 +278,9 @@ def main():
     parser.add_argument("--cpu", choices=["6805", "6800"], required=True)
     parser.add_argument("--lines", type=int, required=True)
     parser.add_argument("--seed", type=int, default=14)
+    parser.add_argument("--syntax", choices=list(PROGRAMS), default="native")
     args = parser.parse_args()
-    sys.stdout.buffer.write(generate(args.cpu, args.lines, args.seed))
+    sys.stdout.buffer.write(generate(args.cpu, args.lines, args.seed, args.syntax))
 
 
 if __name__ == "__main__":
