@@ -59,6 +59,7 @@ constexpr int SEGMENT_SLOTS = 256;
 // added to its object addresses.
 struct SegmentState {
     std::array<SymbolRef, SEGMENT_SLOTS> table {};  // slot -> the segment name's record
+    std::array<uint16_t, SEGMENT_SLOTS> origins {};  // slot -> the origin added to its object addresses
     uint16_t segmentCount = 0;
     uint16_t currentSegment = 0;
     bool segmentsDefined = false;

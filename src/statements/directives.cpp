@@ -211,8 +211,6 @@ void assembleOpdef(AsmState& state)
     const SymbolRecord& model = state.symbols[modelRef];
     SymbolRecord copy = model;
     copy.name = target.name;
-    copy.next = target.next;
-    copy.prev = target.prev;
     target = copy;
     // The new name stands defined on this line, as its model was on its own.
     if (target.kind == TK_SYMBOL && state.scanner.uses) state.scanner.uses->definition(name, state.lineNumber + 1, true);

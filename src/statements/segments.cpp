@@ -30,6 +30,7 @@ void installDefaultSegment(AsmState& state)
 {
     SegmentState& seg = state.segments;
     seg.table.fill(NO_SYMBOL);
+    seg.origins.fill(0);
     seg.currentSegment = 0;
     seg.segmentCount = 0;
     seg.segmentsDefined = false;
@@ -38,7 +39,6 @@ void installDefaultSegment(AsmState& state)
     SymbolRecord& record = state.symbols[code];
     record.value = 0;
     record.segmentNumber = 0;
-    record.segmentOrigin = 0;
 }
 
 void assembleSegmentDirective(AsmState& state)
@@ -81,7 +81,7 @@ void assembleSegmentDirective(AsmState& state)
     record.defined = true;
     record.value = 0;
     record.segmentNumber = static_cast<uint8_t>(seg.segmentCount);
-    record.segmentOrigin = origin.value;
+    seg.origins[seg.segmentCount] = origin.value;
 }
 
 void switchSegmentPass1(AsmState& state)
@@ -118,7 +118,7 @@ void handleSegmentRecord(AsmState& state)
     seg.currentSegment = slotOrDefault(state, slot);
     const SymbolRecord& entered = segmentRecord(state, seg.currentSegment);
     pass2.passTwoLocation = entered.value;
-    pass2.currentOrigin = entered.segmentOrigin;
+    pass2.currentOrigin = seg.origins[seg.currentSegment];
     pass2.lineAddress = pass2.passTwoLocation;
     switchSegmentFile(state.object, seg.currentSegment);
 }

@@ -41,4 +41,13 @@ inline uint64_t nameKey(const SymbolName& name)
     return key;
 }
 
+// The name whose nameKey is `key`.
+inline SymbolName nameOfKey(uint64_t key)
+{
+    if constexpr (std::endian::native == std::endian::little) key = __builtin_bswap64(key);
+    SymbolName name;
+    std::memcpy(name.data(), &key, sizeof key);
+    return name;
+}
+
 }  // namespace xasm

@@ -2,7 +2,7 @@
 #include "symbols/symbol_table.h"
 
 #include <algorithm>
-
+#include <cstring>
 
 namespace xasm {
 
@@ -51,6 +51,8 @@ size_t bucketOf(const SymbolName& name)
            BUCKET_CLASS[static_cast<uint8_t>(name[1])];
 }
 
+uint32_t hashOfKey(uint64_t key) { return static_cast<uint32_t>(mixKey(key)); }
+
 }  // namespace
 
 uint8_t bucketClass(uint8_t c) { return BUCKET_CLASS[c]; }
@@ -65,93 +67,84 @@ SymbolTable::SymbolTable() { clear(); }
 void SymbolTable::clear()
 {
     records_.clear();
-    heads_.fill(NO_SYMBOL);
-    index_.assign(1024, IndexSlot {0, NO_SYMBOL});
-    indexUsed_ = 0;
-    bucketMembers_.assign(static_cast<size_t>(BUCKET_CLASSES * BUCKET_CLASSES), {});
-    chainsStale_ = false;
+    index_.reset();
     classic_ = false;
     longNames_.clear();
     arena_.clear();
-    userIndex_.clear();
-    userIndexUsed_ = 0;
+    userIndex_.reset();
 }
 
-SymbolRef SymbolTable::find(uint64_t key) const
+void SymbolTable::NameIndex::place(uint32_t hash, SymbolRef ref)
 {
-    size_t mask = index_.size() - 1;
-    for (size_t slot = mixKey(key) & mask;; slot = (slot + 1) & mask) {
-        const IndexSlot& entry = index_[slot];
-        if (entry.key == key) return entry.ref;
-        if (entry.key == 0) return NO_SYMBOL;
+    size_t mask = slots_.size() - 1;
+    size_t slot = hash & mask;
+    while (slots_[slot].ref != NO_SYMBOL) slot = (slot + 1) & mask;
+    slots_[slot] = {hash, ref};
+    ++used_;
+}
+
+// The slots are doubled when the new one would fill more than three
+// quarters of them: the old and the new table (a third of the new one more)
+// are held at once only for that moment, when the records are still fewer
+// than at the end.
+void SymbolTable::NameIndex::insert(uint32_t hash, SymbolRef ref)
+{
+    if ((used_ + 1) * 4 > slots_.size() * 3) {
+        std::vector<IndexSlot> old(slots_.size() * 2, IndexSlot {0, NO_SYMBOL});
+        old.swap(slots_);
+        used_ = 0;
+        for (const IndexSlot& entry : old)
+            if (entry.ref != NO_SYMBOL) place(entry.hash, entry.ref);
     }
+    place(hash, ref);
 }
 
-void SymbolTable::indexInsert(uint64_t key, SymbolRef ref)
+SymbolRef SymbolTable::appendRecord(const SymbolName& name)
 {
-    if ((indexUsed_ + 1) * 2 > index_.size()) growIndex();
-    size_t mask = index_.size() - 1;
-    size_t slot = mixKey(key) & mask;
-    while (index_[slot].key != 0) slot = (slot + 1) & mask;
-    index_[slot] = {key, ref};
-    ++indexUsed_;
-}
-
-void SymbolTable::growIndex()
-{
-    std::vector<IndexSlot> old(index_.size() * 2, IndexSlot {0, NO_SYMBOL});
-    old.swap(index_);
-    indexUsed_ = 0;
-    for (const IndexSlot& entry : old)
-        if (entry.key != 0) indexInsert(entry.key, entry.ref);
+    auto ref = static_cast<SymbolRef>(records_.size());
+    records_.append().name = name;
+    return ref;
 }
 
 SymbolRef SymbolTable::lookup(const SymbolName& name, bool insert)
 {
     uint64_t key = nameKey(name);
-    SymbolRef found = find(key);
+    uint32_t hash = hashOfKey(key);
+    SymbolRef found = index_.find(hash, [&](SymbolRef ref) { return nameKey(records_[ref].name) == key; });
     if (found != NO_SYMBOL || !insert) return found;
-
-    SymbolRef ref = static_cast<SymbolRef>(records_.size());
-    records_.append().name = name;
-    bucketMembers_[bucketOf(name)].push_back(ref);
-    chainsStale_ = true;
-    indexInsert(key, ref);
+    SymbolRef ref = appendRecord(name);
+    index_.insert(hash, ref);
     return ref;
 }
 
-// Puts every bucket's records in ascending name order and links them.
-void SymbolTable::linkChains() const
+std::vector<ListedSymbol> SymbolTable::symbolsInPageOrder() const
 {
-    std::vector<std::pair<uint64_t, SymbolRef>> keyed;
+    // A count of each bucket places every symbol in its bucket's range of
+    // one array, so that only the buckets' ranges are left to sort.
+    constexpr size_t BUCKETS = BUCKET_CLASSES * BUCKET_CLASSES;
+    std::vector<uint32_t> start(BUCKETS + 1, 0);
+    for (SymbolRef ref = 0; ref < records_.size(); ++ref)
+        if (records_[ref].kind == TK_SYMBOL) ++start[bucketOf(records_[ref].name) + 1];
+    for (size_t bucket = 0; bucket < BUCKETS; ++bucket) start[bucket + 1] += start[bucket];
+    std::vector<ListedSymbol> listed(start[BUCKETS]);
+    std::vector<uint32_t> next(start.begin(), start.end() - 1);
+    for (SymbolRef ref = 0; ref < records_.size(); ++ref) {
+        const SymbolRecord& symbol = records_[ref];
+        if (symbol.kind == TK_SYMBOL)
+            listed[next[bucketOf(symbol.name)]++] = {nameKey(symbol.name), ref, symbol.value, symbol.inSymbolFile};
+    }
     // Classic names agree in their first 8 characters more often than not
     // (long names): the rest of the name decides then.
-    auto classicOrder = [this](const std::pair<uint64_t, SymbolRef>& a, const std::pair<uint64_t, SymbolRef>& b) {
-        if (a.first != b.first) return a.first < b.first;
-        std::string_view nameA = upperName(a.second), nameB = upperName(b.second);
-        return nameA != nameB ? nameA < nameB : a.second < b.second;
+    auto order = [this](const ListedSymbol& a, const ListedSymbol& b) {
+        if (a.key != b.key || !classic_) return a.key < b.key;
+        std::string_view nameA = upperName(a.ref), nameB = upperName(b.ref);
+        return nameA != nameB ? nameA < nameB : a.ref < b.ref;
     };
-    for (size_t bucket = 0; bucket < bucketMembers_.size(); ++bucket) {
-        std::vector<SymbolRef>& members = bucketMembers_[bucket];
-        keyed.clear();
-        for (SymbolRef ref : members) keyed.emplace_back(nameKey(records_[ref].name), ref);
-        if (classic_) {
-            if (!std::is_sorted(keyed.begin(), keyed.end(), classicOrder))
-                std::sort(keyed.begin(), keyed.end(), classicOrder);
-        } else if (!std::is_sorted(keyed.begin(), keyed.end())) {
-            std::sort(keyed.begin(), keyed.end());
-        }
-        for (size_t i = 0; i < keyed.size(); ++i) members[i] = keyed[i].second;
-        SymbolRef previous = NO_SYMBOL;
-        for (SymbolRef ref : members) {
-            records_[ref].prev = previous;
-            records_[ref].next = NO_SYMBOL;
-            if (previous != NO_SYMBOL) records_[previous].next = ref;
-            previous = ref;
-        }
-        heads_[bucket] = members.empty() ? NO_SYMBOL : members.front();
+    for (size_t bucket = 0; bucket < BUCKETS; ++bucket) {
+        auto first = listed.begin() + start[bucket], last = listed.begin() + start[bucket + 1];
+        if (!std::is_sorted(first, last, order)) std::sort(first, last, order);
     }
-    chainsStale_ = false;
+    return listed;
 }
 
 void SymbolTable::setKeyword(SymbolRef ref, const KeywordEntry& row)
@@ -208,7 +201,7 @@ void SymbolTable::loadClassicKeywords(std::span<const ClassicKeyword> targetRows
         if (row.level <= keywordLevel_) setClassicKeyword(row);
     for (const ClassicKeyword& row : directives) setClassicKeyword(row);
     classic_ = true;
-    userIndex_.assign(1024, UserSlot {0, NO_SYMBOL});
+    userIndex_.reset();
 }
 
 // The keywords live beside the user's names: a new level's mnemonics always
@@ -221,52 +214,35 @@ void SymbolTable::admitClassicKeywords(std::span<const ClassicKeyword> targetRow
     keywordLevel_ = level;
 }
 
-SymbolRef SymbolTable::findUser(std::string_view upper, uint32_t hash) const
+uint32_t SymbolTable::NameArena::append(std::string_view upper, std::string_view spelling)
 {
-    size_t mask = userIndex_.size() - 1;
-    for (size_t slot = hash & mask;; slot = (slot + 1) & mask) {
-        const UserSlot& entry = userIndex_[slot];
-        if (entry.ref == NO_SYMBOL) return NO_SYMBOL;
-        if (entry.hash == hash && upperName(entry.ref) == upper) return entry.ref;
+    if (fill_ + 2 * upper.size() > CHUNK_SIZE) {
+        chunks_.push_back(std::make_unique<char[]>(CHUNK_SIZE));
+        fill_ = 0;
     }
-}
-
-void SymbolTable::userIndexInsert(uint32_t hash, SymbolRef ref)
-{
-    if ((userIndexUsed_ + 1) * 2 > userIndex_.size()) {
-        std::vector<UserSlot> old(userIndex_.size() * 2, UserSlot {0, NO_SYMBOL});
-        old.swap(userIndex_);
-        userIndexUsed_ = 0;
-        for (const UserSlot& entry : old)
-            if (entry.ref != NO_SYMBOL) userIndexInsert(entry.hash, entry.ref);
-    }
-    size_t mask = userIndex_.size() - 1;
-    size_t slot = hash & mask;
-    while (userIndex_[slot].ref != NO_SYMBOL) slot = (slot + 1) & mask;
-    userIndex_[slot] = {hash, ref};
-    ++userIndexUsed_;
+    auto offset = static_cast<uint32_t>(((chunks_.size() - 1) << CHUNK_BITS) + fill_);
+    char* out = mutableAt(offset);
+    std::memcpy(out, upper.data(), upper.size());
+    size_t spelled = std::min(upper.size(), spelling.size());
+    std::memcpy(out + upper.size(), spelling.data(), spelled);
+    std::memset(out + upper.size() + spelled, ' ', upper.size() - spelled);
+    fill_ += static_cast<uint32_t>(2 * upper.size());
+    return offset;
 }
 
 SymbolRef SymbolTable::lookupUser(std::string_view upper, std::string_view spelling, bool insert)
 {
     if (upper.size() > LONG_NAME_LENGTH) upper = upper.substr(0, LONG_NAME_LENGTH);
     uint32_t hash = hashName(upper);
-    SymbolRef found = findUser(upper, hash);
+    SymbolRef found = userIndex_.find(hash, [&](SymbolRef ref) { return upperName(ref) == upper; });
     if (found != NO_SYMBOL || !insert) return found;
 
-    SymbolRef ref = static_cast<SymbolRef>(records_.size());
-    SymbolName name = makeName(upper);
-    records_.append().name = name;
-    bucketMembers_[bucketOf(name)].push_back(ref);
-    chainsStale_ = true;
-    if (longNames_.size() <= ref) longNames_.resize(ref + 1);
+    SymbolRef ref = appendRecord(makeName(upper));
+    while (longNames_.size() <= ref) longNames_.append();
     LongName& entry = longNames_[ref];
-    entry.offset = static_cast<uint32_t>(arena_.size());
+    entry.offset = arena_.append(upper, spelling);
     entry.length = static_cast<uint8_t>(upper.size());
-    arena_.append(upper);
-    arena_.append(spelling.substr(0, upper.size()));
-    arena_.append(upper.size() - std::min(upper.size(), spelling.size()), ' ');
-    userIndexInsert(hash, ref);
+    userIndex_.insert(hash, ref);
     return ref;
 }
 
@@ -276,7 +252,8 @@ void SymbolTable::setDefinitionSpelling(SymbolRef ref, std::string_view spelling
     LongName& entry = longNames_[ref];
     if (entry.length == 0 || entry.definitionSpelling) return;
     entry.definitionSpelling = true;
-    for (size_t i = 0; i < entry.length && i < spelling.size(); ++i) arena_[entry.offset + entry.length + i] = spelling[i];
+    char* shown = arena_.mutableAt(entry.offset) + entry.length;
+    for (size_t i = 0; i < entry.length && i < spelling.size(); ++i) shown[i] = spelling[i];
 }
 
 std::string_view SymbolTable::trimmedName(SymbolRef ref) const
@@ -289,16 +266,14 @@ std::string_view SymbolTable::trimmedName(SymbolRef ref) const
 
 std::string_view SymbolTable::upperName(SymbolRef ref) const
 {
-    if (ref >= longNames_.size() || longNames_[ref].length == 0) return trimmedName(ref);
-    const LongName& entry = longNames_[ref];
-    return std::string_view(arena_).substr(entry.offset, entry.length);
+    const LongName* entry = longNameOf(ref);
+    return entry ? arena_.at(entry->offset, entry->length) : trimmedName(ref);
 }
 
 std::string_view SymbolTable::spelling(SymbolRef ref) const
 {
-    if (ref >= longNames_.size() || longNames_[ref].length == 0) return trimmedName(ref);
-    const LongName& entry = longNames_[ref];
-    return std::string_view(arena_).substr(entry.offset + entry.length, entry.length);
+    const LongName* entry = longNameOf(ref);
+    return entry ? arena_.at(entry->offset + entry->length, entry->length) : trimmedName(ref);
 }
 
 }  // namespace xasm

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-// The symbol table: keywords, user symbols and segment names in 38 x 38
-// buckets of ascending chains.
+// The symbol table: keywords, user symbols and segment names, found through
+// a hash of their names and listed in the order of 38 x 38 buckets.
 #pragma once
 
 #include <array>
@@ -27,41 +27,43 @@ inline constexpr uint8_t SYMBOL_CLASS_KEYWORD = 2;
 // .CSET (for the map).
 enum class Definition : uint8_t { None, Label, Constant, Set };
 
+// One record of 16 bytes: the flags as bits, so that the records of a
+// program with 600,000 names take 10 MB and a cache line holds four.
 struct SymbolRecord {
-    SymbolRef next = NO_SYMBOL;  // greater name in the chain
-    SymbolRef prev = NO_SYMBOL;
     SymbolName name = BLANK_NAME;
-    uint8_t kind = TK_UNDEFINED;
-    bool valueKnown = false;
-    bool externalFlag = false;
-    bool reservedFlag = false;
-    bool defined = false;
-    bool redefinable = true;
-    uint8_t level = 1;
-    uint8_t symClass = SYMBOL_CLASS_USER;
     uint16_t value = 0;
-    uint8_t segmentNumber = 0;
-    Definition definedBy = Definition::None;
-    uint16_t segmentOrigin = 0;
-    bool inSymbolFile = false;
-    uint8_t labelSegment = 0;  // a label's: the segment it was defined in
+    uint8_t kind = TK_UNDEFINED;
+    uint8_t segmentNumber = 0;  // a segment's slot (its origin is the segment table's)
+    uint8_t labelSegment = 0;   // a label's: the segment it was defined in
+    uint8_t level : 4 = 1;
+    uint8_t symClass : 2 = SYMBOL_CLASS_USER;
+    bool valueKnown : 1 = false;
+    bool externalFlag : 1 = false;
+    bool reservedFlag : 1 = false;
+    bool defined : 1 = false;
+    bool redefinable : 1 = true;
+    bool inSymbolFile : 1 = false;
+    Definition definedBy : 2 = Definition::None;
 };
+static_assert(sizeof(SymbolRecord) == 16, "a record stays within a quarter of a cache line");
 
 constexpr int BUCKET_CLASSES = 38;
 
 // The classic syntax keeps this many characters of a name.
 constexpr size_t LONG_NAME_LENGTH = 32;
 
-// Records in fixed chunks: references stay valid as the store grows, and an
-// index finds its record with a shift and a mask.
-class RecordStore {
+// Items in fixed chunks: references stay valid as the store grows, it
+// never copies what it holds (no transient of twice the size), and an
+// index finds its item with a shift and a mask.
+template <class Item>
+class ChunkedStore {
 public:
-    SymbolRecord& operator[](SymbolRef ref) { return chunks_[ref >> CHUNK_BITS][ref & CHUNK_MASK]; }
-    const SymbolRecord& operator[](SymbolRef ref) const { return chunks_[ref >> CHUNK_BITS][ref & CHUNK_MASK]; }
+    Item& operator[](SymbolRef ref) { return chunks_[ref >> CHUNK_BITS][ref & CHUNK_MASK]; }
+    const Item& operator[](SymbolRef ref) const { return chunks_[ref >> CHUNK_BITS][ref & CHUNK_MASK]; }
     size_t size() const { return size_; }
-    SymbolRecord& append()
+    Item& append()
     {
-        if ((size_ & CHUNK_MASK) == 0) chunks_.push_back(std::make_unique<SymbolRecord[]>(CHUNK_SIZE));
+        if ((size_ & CHUNK_MASK) == 0) chunks_.push_back(std::make_unique<Item[]>(CHUNK_SIZE));
         return (*this)[static_cast<SymbolRef>(size_++)];
     }
     void clear()
@@ -71,35 +73,44 @@ public:
     }
 
 private:
-    static constexpr unsigned CHUNK_BITS = 10;
+    static constexpr unsigned CHUNK_BITS = 12;
     static constexpr size_t CHUNK_SIZE = size_t {1} << CHUNK_BITS;
     static constexpr SymbolRef CHUNK_MASK = CHUNK_SIZE - 1;
-    std::vector<std::unique_ptr<SymbolRecord[]>> chunks_;
+    std::vector<std::unique_ptr<Item[]>> chunks_;
     size_t size_ = 0;
 };
 
+using RecordStore = ChunkedStore<SymbolRecord>;
+
 // The class (0..37) of a name character for the bucket index.
 uint8_t bucketClass(uint8_t c);
+
+// A user symbol as the symbol pages list it, with what they print, so that
+// printing them reads no record.
+struct ListedSymbol {
+    uint64_t key;  // nameKey of the record's name
+    SymbolRef ref;
+    uint16_t value;
+    bool inSymbolFile;
+};
 
 class SymbolTable {
 public:
     SymbolTable();
 
-    // Finds the record of `name`; inserts a fresh one in chain order when it
-    // is absent and `insert` is set, else returns NO_SYMBOL.
+    // Finds the record of `name`; inserts a fresh one when it is absent and
+    // `insert` is set, else returns NO_SYMBOL.
     SymbolRef lookup(const SymbolName& name, bool insert);
 
     SymbolRecord& operator[](SymbolRef ref) { return records_[ref]; }
     const SymbolRecord& operator[](SymbolRef ref) const { return records_[ref]; }
-
-    // The head of a bucket's chain. The chains (head, next, prev) are put in
-    // order when they are first walked after an insertion.
-    SymbolRef head(int c1, int c2) const
-    {
-        if (chainsStale_) linkChains();
-        return heads_[static_cast<size_t>(c1 * BUCKET_CLASSES + c2)];
-    }
     size_t size() const { return records_.size(); }
+
+    // The user symbols (kind TK_SYMBOL) in the order of the symbol pages:
+    // by the classes of the first two characters of the name (the 38 x 38
+    // buckets), then by the name; in the classic syntax by the whole name
+    // where the first eight characters agree.
+    std::vector<ListedSymbol> symbolsInPageOrder() const;
 
     void clear();
     // Empties the table and loads the target's keyword rows of machine level
@@ -134,30 +145,47 @@ public:
     std::string_view spelling(SymbolRef ref) const;
 
 private:
+    // A slot of a name index: the record, and 32 bits of the name's hash,
+    // so that a probe passes other names over without reading their
+    // records. Eight bytes a slot keep the index of 600,000 names at 8 MiB.
     struct IndexSlot {
-        uint64_t key;  // 0: empty (no name packs to 0)
-        SymbolRef ref;
+        uint32_t hash;
+        SymbolRef ref;  // NO_SYMBOL: empty
+    };
+    // An open-addressing hash of 2^n slots, at most three quarters full.
+    class NameIndex {
+    public:
+        void reset() { slots_.assign(1024, IndexSlot {0, NO_SYMBOL}); used_ = 0; }
+        // The ref of the first slot with `hash` that `same(ref)` accepts.
+        template <class Same>
+        SymbolRef find(uint32_t hash, Same&& same) const
+        {
+            size_t mask = slots_.size() - 1;
+            for (size_t slot = hash & mask;; slot = (slot + 1) & mask) {
+                const IndexSlot& entry = slots_[slot];
+                if (entry.ref == NO_SYMBOL) return NO_SYMBOL;
+                if (entry.hash == hash && same(entry.ref)) return entry.ref;
+            }
+        }
+        void insert(uint32_t hash, SymbolRef ref);
+
+    private:
+        void place(uint32_t hash, SymbolRef ref);
+        std::vector<IndexSlot> slots_;
+        size_t used_ = 0;
     };
 
-    SymbolRef find(uint64_t key) const;
-    void indexInsert(uint64_t key, SymbolRef ref);
-    void growIndex();
-    void linkChains() const;
+    SymbolRef appendRecord(const SymbolName& name);
     void setKeyword(SymbolRef ref, const KeywordEntry& row);
     void setClassicKeyword(const ClassicKeyword& row);
 
     // The records, and beside them an open-addressing hash from name to
     // record, so that a lookup never walks a chain (generated code puts
-    // 100,000 labels with one prefix into a single bucket). The ordered
-    // chains are only needed by the symbol listing, so each bucket merely
-    // collects its members until a chain is walked.
-    mutable RecordStore records_;
-    mutable std::array<SymbolRef, BUCKET_CLASSES * BUCKET_CLASSES> heads_ {};
-    mutable std::vector<std::vector<SymbolRef>> bucketMembers_;
-    mutable bool chainsStale_ = false;
+    // 100,000 labels with one prefix into a single bucket). The order of
+    // the symbol pages is made when they are printed.
+    RecordStore records_;
     int keywordLevel_ = 1;  // the highest machine level whose rows are loaded
-    std::vector<IndexSlot> index_;
-    size_t indexUsed_ = 0;
+    NameIndex index_;
 
     // The classic syntax's user names: for each record an entry of the
     // arena (the upper-case name, then as many characters of its spelling),
@@ -167,19 +195,42 @@ private:
         uint8_t length = 0;  // 0: no user name (a keyword)
         bool definitionSpelling = false;
     };
-    struct UserSlot {
-        uint32_t hash;
-        SymbolRef ref;  // NO_SYMBOL: empty
+    // Names in chunks that a name never straddles, so that the arena grows
+    // without copying what it holds.
+    class NameArena {
+    public:
+        void clear()
+        {
+            chunks_.clear();
+            fill_ = CHUNK_SIZE;
+        }
+        // Stores the upper-case name and its spelling, padded to the same
+        // length, and returns where they start.
+        uint32_t append(std::string_view upper, std::string_view spelling);
+        std::string_view at(uint32_t offset, size_t length) const
+        {
+            return {chunks_[offset >> CHUNK_BITS].get() + (offset & CHUNK_MASK), length};
+        }
+        char* mutableAt(uint32_t offset) { return chunks_[offset >> CHUNK_BITS].get() + (offset & CHUNK_MASK); }
+
+    private:
+        static constexpr unsigned CHUNK_BITS = 16;
+        static constexpr uint32_t CHUNK_SIZE = uint32_t {1} << CHUNK_BITS;
+        static constexpr uint32_t CHUNK_MASK = CHUNK_SIZE - 1;
+        static_assert(2 * LONG_NAME_LENGTH <= CHUNK_SIZE);
+        std::vector<std::unique_ptr<char[]>> chunks_;
+        uint32_t fill_ = CHUNK_SIZE;  // used bytes of the last chunk
     };
-    SymbolRef findUser(std::string_view upper, uint32_t hash) const;
-    void userIndexInsert(uint32_t hash, SymbolRef ref);
     std::string_view trimmedName(SymbolRef ref) const;
+    const LongName* longNameOf(SymbolRef ref) const
+    {
+        return ref < longNames_.size() && longNames_[ref].length != 0 ? &longNames_[ref] : nullptr;
+    }
 
     bool classic_ = false;
-    std::vector<LongName> longNames_;
-    std::string arena_;
-    std::vector<UserSlot> userIndex_;
-    size_t userIndexUsed_ = 0;
+    ChunkedStore<LongName> longNames_;
+    NameArena arena_;
+    NameIndex userIndex_;
 };
 
 // The redefinition rule of labels and symbol directives.
