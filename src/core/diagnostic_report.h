@@ -4,6 +4,7 @@
 // FILE:LINE:COLUMN form on standard error in both.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "core/diagnostics.h"
@@ -14,8 +15,14 @@ struct RunState;
 
 // Pass 1: writes the line's RT_DIAGNOSTIC records and echoes each entry.
 void echoLineDiagnostics(RunState& run);
-// Pass 2: the handler of RT_DIAGNOSTIC.
-void handleDiagnosticRecord(RunState& run);
+// Pass 1, after the last line: the diagnostics of blocks that the source
+// left open, written for the listing (after its last line) and echoed.
+void echoEndOfSourceDiagnostics(RunState& run);
+// Pass 2: the handler of RT_DIAGNOSTIC and RT_DIAGNOSTIC_DETAIL.
+void handleDiagnosticRecord(RunState& run, bool withDetail);
+// The message of an entry (its code given without the echo mark), followed
+// by its detail.
+std::string diagnosticText(const RunState& run, int code, const DiagnosticEntry& entry);
 // Pass 2: counts one entry of the listed line and reports it on the console
 // unless pass 1 did; returns its code without the echo mark.
 ErrorCode reportListedDiagnostic(RunState& run, DiagnosticEntry entry, std::string_view lineNumberText);

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace xasm {
@@ -67,8 +68,34 @@ inline constexpr ErrorCode DIAG_REGISTER_OUT_OF_RANGE = 53;
 inline constexpr ErrorCode DIAG_AUTO_INCREMENT = 54;
 inline constexpr ErrorCode DIAG_INDIRECTION = 55;
 inline constexpr ErrorCode DIAG_RIGHT_BRACKET_EXPECTED = 56;
+// The classic syntax's own.
+inline constexpr ErrorCode DIAG_NAME_CUT = 57;
+inline constexpr ErrorCode DIAG_OPTION_IGNORED = 58;
+inline constexpr ErrorCode DIAG_LABEL_REQUIRED = 59;
+inline constexpr ErrorCode DIAG_DELIMITER_MISSING = 60;
+inline constexpr ErrorCode DIAG_DIGIT_EXPECTED = 61;
+// Included files, conditional assembly, macros and repetitions.
+inline constexpr ErrorCode DIAG_FILE_NOT_FOUND = 62;
+inline constexpr ErrorCode DIAG_FILE_INCLUDES_ITSELF = 63;
+inline constexpr ErrorCode DIAG_INCLUDES_TOO_DEEP = 64;
+inline constexpr ErrorCode DIAG_NO_IF = 65;
+inline constexpr ErrorCode DIAG_ELSE_GIVEN = 66;
+inline constexpr ErrorCode DIAG_IF_NOT_CLOSED = 67;
+inline constexpr ErrorCode DIAG_MACRO_NAME_EXPECTED = 68;
+inline constexpr ErrorCode DIAG_MACRO_DEFINED = 69;
+inline constexpr ErrorCode DIAG_NAME_IS_KEYWORD = 70;
+inline constexpr ErrorCode DIAG_ENDM_WITHOUT_MACRO = 71;
+inline constexpr ErrorCode DIAG_MACRO_NOT_CLOSED = 72;
+inline constexpr ErrorCode DIAG_ENDR_WITHOUT_REPT = 73;
+inline constexpr ErrorCode DIAG_REPT_NOT_CLOSED = 74;
+inline constexpr ErrorCode DIAG_EXITM_OUTSIDE_MACRO = 75;
+inline constexpr ErrorCode DIAG_EXPANSIONS_TOO_DEEP = 76;
+inline constexpr ErrorCode DIAG_BEYOND_END_OF_FILE = 77;
+inline constexpr ErrorCode DIAG_FILE_NAME_EXPECTED = 78;
+inline constexpr ErrorCode DIAG_IMPROPER_PARAMETER = 79;
+inline constexpr ErrorCode DIAG_BINARY_TOO_LARGE = 80;
 
-constexpr int MESSAGE_COUNT = 56;
+constexpr int MESSAGE_COUNT = 80;
 constexpr uint8_t DIAGNOSTIC_ECHOED = 128;  // added in pass 2 to codes already shown in pass 1
 constexpr int MAX_LINE_DIAGNOSTICS = 256;
 
@@ -81,18 +108,30 @@ bool isErrorSeverity(int code);
 struct DiagnosticEntry {
     uint8_t code;
     uint8_t column;
+    // 0, or 1 + the index of the text that follows the message (a file
+    // name, the line of an unclosed block) in the run's detail list.
+    uint32_t detail = 0;
+};
+
+// What a diagnostic names besides its message, and where the thing it
+// names stands (an unclosed .IF): a note of the editor reports.
+struct DiagnosticDetail {
+    std::string text;
+    uint32_t noteFrame = 0xFFFFFFFFu;  // none
+    uint32_t noteLine = 0;
+    std::string noteText;
 };
 
 // The diagnostics of the line being assembled (pass 1) or listed (pass 2).
 struct LineErrors {
     // A full list keeps the first 255 entries and the latest in the last slot.
-    void add(ErrorCode code, uint8_t column)
+    void add(ErrorCode code, uint8_t column, uint32_t detail = 0)
     {
         if (count >= MAX_LINE_DIAGNOSTICS) {
-            entries[MAX_LINE_DIAGNOSTICS - 1] = {code, column};
+            entries[MAX_LINE_DIAGNOSTICS - 1] = {code, column, detail};
             return;
         }
-        entries[static_cast<size_t>(count++)] = {code, column};
+        entries[static_cast<size_t>(count++)] = {code, column, detail};
     }
     // Drops the first `done` entries and keeps the rest in order.
     void dropFirst(int done)

@@ -6,17 +6,29 @@
 // meaning: every argument taken here is one that the switch grammar rejects.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace xasm {
 
+// A symbol that --define gives a value before the first line.
+struct SymbolDefinition {
+    std::string name;
+    uint16_t value = 1;
+};
+
 // What the extension options set. Each feature adds its fields here and its
 // rows to the table in extension_options.cpp.
 struct ExtensionOptions {
     bool helpWanted = false;
     bool versionWanted = false;
+    std::vector<std::string> includeFolders;  // -I, --include-dir, in order
+    std::vector<SymbolDefinition> definitions;
+    std::string dependFile;         // --depend: the make rule of the run's files
+    bool hideSkippedLines = false;  // --no-list-skipped
+    bool hideExpansions = false;    // --no-list-expansions
 };
 
 enum class OptionValue { None, Required, Optional };

@@ -7,11 +7,13 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "core/diagnostics.h"
 #include "core/editor_lines.h"
 #include "core/options.h"
 #include "core/record_stream.h"
+#include "core/source_frames.h"
 #include "platform/platform.h"
 
 namespace xasm {
@@ -33,6 +35,16 @@ struct RunState {
         lineErrors.resetForPass1();
         sourceEnded = false;
         editorLine = 1;
+        diagnosticDetails.clear();
+        localLabelStretch = 0;
+    }
+
+    // Keeps what a diagnostic names besides its message; the result is the
+    // entry's detail.
+    uint32_t addDetail(DiagnosticDetail detail)
+    {
+        diagnosticDetails.push_back(std::move(detail));
+        return static_cast<uint32_t>(diagnosticDetails.size());
     }
 
     Platform& platform;
@@ -51,11 +63,23 @@ struct RunState {
     // behind (after a string that runs over a line end).
     uint32_t editorLine = 1;
     EditorLineLog editorLines;
+    // The inputs of the run; `frames.current` is the input of the current
+    // statement in either pass.
+    SourceFrames frames;
+    std::vector<DiagnosticDetail> diagnosticDetails;
+    // The stretch of source between two labels, to which the local labels
+    // (1$:) that the scanner meets belong.
+    uint32_t localLabelStretch = 0;
 
     LineErrors lineErrors;
     RecordStream records {lineErrors};
 };
 
 inline void recordDiagnostic(RunState& run, ErrorCode code, uint8_t column) { run.lineErrors.add(code, column); }
+// A diagnostic whose message is followed by a text of its own.
+inline void recordDiagnostic(RunState& run, ErrorCode code, uint8_t column, DiagnosticDetail detail)
+{
+    run.lineErrors.add(code, column, run.addDetail(std::move(detail)));
+}
 
 }  // namespace xasm

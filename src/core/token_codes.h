@@ -31,6 +31,13 @@ inline constexpr TokenCode DIR_EQU = 0x10;
 inline constexpr TokenCode DIR_END = 0x11;
 inline constexpr TokenCode DIR_TITLE = 0x12;
 
+// The directives beyond those 19 (the classic syntax's, and those to come)
+// share one code; the keyword's value selects the row of the directive
+// table (statements/directives.cpp).
+inline constexpr TokenCode DIR_TABLE = 0x18;
+// The kind of a macro's name; its value is the macro's number.
+inline constexpr TokenCode TK_MACRO = 0x19;
+
 inline constexpr TokenCode TK_SYMBOL = 0x13;
 inline constexpr TokenCode TK_AT = 0x14;
 inline constexpr TokenCode TK_HASH = 0x15;

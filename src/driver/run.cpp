@@ -8,6 +8,8 @@
 #include "core/diagnostic_report.h"
 #include "output/symbol_listing.h"
 #include "statements/asm_state.h"
+#include "statements/blocks.h"
+#include "statements/source_inputs.h"
 #include "statements/pass2_records.h"
 #include "statements/segments.h"
 #include "statements/statements.h"
@@ -153,14 +155,29 @@ void runPass1(AsmState& state)
     initPass1(state);
     nextToken(state);
     while (!state.sourceEnded) {
-        state.editorLines.append(state.editorLine);
-        startStatement(state);
-        dispatchStatement(state);
-        endStatement(state);
+        if (state.blocks.readingText()) {
+            // A line read as text; at the end of the source file itself
+            // the source ends.
+            if (state.reader.curChar == END_OF_DATA && !state.reader.nested) {
+                state.sourceEnded = true;
+                break;
+            }
+            state.editorLines.append(state.editorLine);
+            if (readTextLine(state)) {
+                dispatchStatement(state);
+                endStatement(state);
+            }
+        } else {
+            state.editorLines.append(state.editorLine);
+            startStatement(state);
+            dispatchStatement(state);
+            endStatement(state);
+        }
         ++state.lineNumber;
     }
     // Where pass 1 stopped: the end of the last statement's lines.
     state.editorLines.append(state.editorLine);
+    checkBlocksAtSourceEnd(state);
     state.exprFile.exprStart = state.exprFile.exprCount;
     state.records.finish();
     finishExprFile(state.exprFile, state);
@@ -188,6 +205,8 @@ void runPass2(AsmState& state, int lateDiagnostics)
     resetSegmentsForPass2(state);
     openObjectOutput(state.object, state, state.segments.table, state.segments.segmentsDefined, state.symbols);
     openListing(state.listing, state, state.titleText);
+    state.inputs.reset();
+    state.listingLines.setInputMark(' ');
     state.reader.file->rewind();
     state.reader.startReading();
     state.listing.printPageHeader();

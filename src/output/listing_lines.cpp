@@ -127,7 +127,7 @@ void ListingLines::copyRestOfStatement(bool list)
 void ListingLines::listSourceLine()
 {
     advanceLineNumber();
-    listing_.put(' ');
+    listing_.put(inputMark_);
     copySourceLine(true);
     pass2_.lineAddress = pass2_.passTwoLocation;
     listing_.countLine();
@@ -189,6 +189,28 @@ void ListingLines::lineUnlisted()
     pass2_.lineAddress = pass2_.passTwoLocation;
 }
 
+void ListingLines::lineText()
+{
+    run_.editorLine = run_.editorLines.next();
+    listLineNumber();
+    pass2_.lineBytes.count = 0;
+    pass2_.showValuePending = false;
+    listing_.putBlanks(ADDRESS_FIELD_WIDTH + CODE_FIELD_WIDTH);
+    listSourceLine();
+    pass2_.lineAddress = pass2_.passTwoLocation;
+}
+
+void ListingLines::listMarkLine(std::string_view text)
+{
+    listing_.put(std::string_view("------ "));
+    listing_.put(text);
+    listing_.endLine();
+}
+
+void ListingLines::enterFile(const std::string& path) { listMarkLine("file " + path); }
+
+void ListingLines::leaveFile(const std::string& path) { listMarkLine("end of " + path); }
+
 void ListingLines::continuation(bool listed)
 {
     if (!listed && run_.lineErrors.count == 0) {
@@ -211,22 +233,23 @@ void ListingLines::listDiagnostics()
     std::string_view lineNumber(numbers.currentLineNumber.data(), numbers.currentLineNumber.size());
     for (int i = 0; i < errors.count; ++i) {
         DiagnosticEntry entry = errors.entries[static_cast<size_t>(i)];
-        listDiagnosticEntry(reportListedDiagnostic(run_, entry, lineNumber), entry.column);
+        listDiagnosticEntry(reportListedDiagnostic(run_, entry, lineNumber), entry);
     }
     errors.count = 0;
 }
 
 // A caret under the source column (the column counts from the start of the
 // source text), a banner with the severity, the message.
-void ListingLines::listDiagnosticEntry(uint8_t code, uint8_t column)
+void ListingLines::listDiagnosticEntry(uint8_t code, const DiagnosticEntry& entry)
 {
+    uint8_t column = entry.column;
     if (column != 0) {
         listing_.putBlanks(column + LINE_PREFIX_WIDTH);
         listing_.put('^');
         listing_.endLine();
     }
     listing_.put(isErrorSeverity(code) ? ERROR_BANNER : WARNING_BANNER);
-    listing_.put(messageText(code));
+    listing_.put(diagnosticText(run_, code, entry));
     listing_.endLine();
 }
 

@@ -112,6 +112,12 @@ public:
         case '>': shiftOrCompare(TK_SHR, TK_GREATER); return;
         case '<': shiftOrCompare(TK_SHL, TK_LESS); return;
         case END_OF_DATA:
+            if (reader_.nested) {
+                // The end of an included file or an expansion ends its last
+                // line; the mark stays until the input is left.
+                token_.code = TK_EOL;
+                return;
+            }
             state_.sourceEnded = true;
             token_.code = TK_EOF;
             reader_.sourceColumn = 1;
@@ -243,7 +249,15 @@ private:
         Conversion binaryBefore = binary, decimalBefore = decimal;  // without the last character
         uint8_t last = '0';
         int runLength = 1;
+        // The number of a local label (decimal digits, then $), up to 65536.
+        uint32_t localNumber = 0;
+        bool decimalRun = !leadingZero;
         while (isHexDigit(reader_.curChar)) {
+            uint8_t d = reader_.curChar;
+            if (!isDigit(d))
+                decimalRun = false;
+            else if (localNumber <= 65535)
+                localNumber = localNumber * 10 + (d - '0');
             if (runLength < MAX_DIGIT_RUN) {
                 uint8_t c = reader_.curChar;
                 binaryBefore = binary;
@@ -257,8 +271,12 @@ private:
             }
             consume();
         }
-        uint16_t value;
         uint8_t suffix = reader_.curChar;
+        if (suffix == '$' && decimalRun && localNumber >= 1 && localNumber <= 65535) {
+            localLabel(static_cast<uint16_t>(localNumber));
+            return;
+        }
+        uint16_t value;
         if (suffix == 'O' || suffix == 'o' || suffix == 'Q' || suffix == 'q') {
             value = octal.value;
             consume();
@@ -274,6 +292,25 @@ private:
         }
         token_.code = TK_NUMBER;
         token_.value = value;
+    }
+
+    // 1$: defines a local label of the current stretch of source; 1$ refers
+    // to it. Its record is in no chain, so no symbol page shows it.
+    void localLabel(uint16_t number)
+    {
+        consume();
+        token_.name = localLabelName(state_.localLabelStretch, number);
+        token_.nameEmpty = false;
+        if (reader_.curChar == ':') {
+            consume();
+            token_.code = TK_LABEL;
+            return;
+        }
+        SymbolRef ref = symbols_.lookupHidden(token_.name);
+        const SymbolRecord& record = symbols_[ref];
+        token_.code = record.kind;
+        token_.symClass = record.symClass;
+        token_.sym = ref;
     }
 
     uint8_t readEscapedChar()

@@ -2,6 +2,7 @@
 #include "statements/directives.h"
 
 #include "statements/asm_state.h"
+#include "statements/blocks.h"
 #include "statements/labels.h"
 #include "statements/segments.h"
 
@@ -115,14 +116,14 @@ void definePendingByOperand(AsmState& state, const Operand& operand, bool redefi
     StatementState& st = state.statement;
     if (operand.resolved) {
         st.labelValue = operand.value;
-        defineLineLabels(state, redefinable);
+        defineLabels(state, redefinable, false);
         state.records.writeWordRecord(RT_SHOW_VALUE, operand.value);
         return;
     }
     state.records.writeByte(RT_SHOW_EXPR);
     for (int i = 0; i < st.pendingCount; ++i) {
         const PendingLabel& label = st.pendingLabels[static_cast<size_t>(i)];
-        SymbolRef ref = state.symbols.lookup(label.name, true);
+        SymbolRef ref = labelRecord(state, label.name);
         SymbolRecord& symbol = state.symbols[ref];
         if (!mayDefine(symbol)) {
             recordDiagnostic(state, DIAG_REDEFINE_NOT_ALLOWED, state.reader.sourceColumn);
@@ -302,6 +303,14 @@ void assembleDirective(AsmState& state)
     case DIR_EQU: assembleSetOrEqu(state, false); return;
     case DIR_END: assembleEnd(state); return;
     case DIR_TITLE: assembleTitle(state); return;
+    case DIR_TABLE:
+        if (isSourceDirective(state.symbols[state.token.sym].value)) {
+            assembleSourceDirective(state, state.symbols[state.token.sym].value);
+            return;
+        }
+        undefinedOpcode(state);
+        return;
+    case TK_MACRO: expandMacro(state); return;
     case TK_EOL: defineLineLabels(state, false); return;
     case TK_EOF: endOfSource(state); return;
     default: undefinedOpcode(state); return;

@@ -17,12 +17,19 @@ void defineSymbol(AsmState& state, SymbolRef ref, uint16_t value, bool redefinab
     symbol.inSymbolFile = true;
 }
 
-void defineLineLabels(AsmState& state, bool redefinable)
+SymbolRef labelRecord(AsmState& state, const SymbolName& name)
+{
+    return isLocalLabelName(name) ? state.symbols.lookupHidden(name) : state.symbols.lookup(name, true);
+}
+
+void defineLabels(AsmState& state, bool redefinable, bool locations)
 {
     StatementState& st = state.statement;
+    bool endsStretch = false;
     for (int i = 0; i < st.pendingCount; ++i) {
         const PendingLabel& label = st.pendingLabels[static_cast<size_t>(i)];
-        SymbolRef ref = state.symbols.lookup(label.name, true);
+        endsStretch |= !isLocalLabelName(label.name);
+        SymbolRef ref = labelRecord(state, label.name);
         if (!mayDefine(state.symbols[ref])) {
             recordDiagnostic(state, DIAG_REDEFINE_SYMBOL, label.column);
             continue;
@@ -30,6 +37,11 @@ void defineLineLabels(AsmState& state, bool redefinable)
         defineSymbol(state, ref, st.labelValue, redefinable);
     }
     st.pendingCount = 0;
+    // A label written in the source starts a new stretch for the local
+    // labels; one made by an expansion does not.
+    if (endsStretch && locations && state.blocks.expansionDepth == 0) ++state.localLabelStretch;
 }
+
+void defineLineLabels(AsmState& state, bool redefinable) { defineLabels(state, redefinable, true); }
 
 }  // namespace xasm

@@ -6,6 +6,7 @@
 #include "statements/directives.h"
 #include "statements/labels.h"
 #include "statements/segments.h"
+#include "statements/source_inputs.h"
 #include "statements/target.h"
 
 namespace xasm {
@@ -39,10 +40,21 @@ void assembleInstruction(AsmState& state)
 
 }  // namespace
 
+// --define: symbols with a value before the first line.
+void defineCommandLineSymbols(AsmState& state)
+{
+    for (const SymbolDefinition& definition : state.options.extensions.definitions)
+        defineSymbol(state, state.symbols.lookup(makeName(definition.name), true), definition.value, false);
+}
+
 void initPass1(AsmState& state)
 {
     state.resetForPass1();
+    state.frames.reset(state.names.sourceHostPath);
+    state.inputs.reset();
+    state.blocks.resetForPass1();
     state.symbols.loadKeywords(state.target.keywordRows);
+    defineCommandLineSymbols(state);
     installDefaultSegment(state);
     state.statement.resetForPass1();
     state.exprFile.resetForPass1();
@@ -56,7 +68,7 @@ void startStatement(AsmState& state)
     StatementState& st = state.statement;
     st.pendingCount = 0;
     st.labelValue = st.locationCounter;
-    st.lineEnds.startLine();
+    st.lineEnds.startLine(state.blocks.expansionDepth > 0 && state.options.extensions.hideExpansions);
     if (state.token.code == TK_BLANK) nextToken(state);
     while (state.token.code == TK_LABEL) {
         if (st.pendingCount >= MAX_PENDING_LABELS) {
@@ -96,6 +108,7 @@ void endStatement(AsmState& state)
         recordDiagnostic(state, DIAG_UNNECESSARY_EXPRESSIONS, state.reader.sourceColumn);
         while (state.token.code != TK_EOL && !state.sourceEnded) scanToken(state);
     }
+    if (state.reader.atEndOfNestedInput()) checkBlocksAtInputEnd(state);
     echoLineDiagnostics(state);
     int echoed = state.lineErrors.count;
     bool listingOn = state.options.listingOn;
@@ -103,11 +116,14 @@ void endStatement(AsmState& state)
     st.lineEnds.endLine(listingOn);
     state.reader.sourceColumn = 0;
     state.editorLine = state.reader.editorLine();
+    // An input is entered or left only here, between two lines.
+    BlockState& blocks = state.blocks;
+    if (!state.sourceEnded && (state.reader.nested || blocks.enterFrame != NO_FRAME)) switchInputs(state);
     // The list is emptied before the first token of the next line is
     // scanned: what that scan finds belongs to the next line. So does a
     // full disk met while this line's end record was written.
     state.lineErrors.dropFirst(echoed);
-    if (state.token.code == TK_EOL) scanToken(state);
+    if (state.token.code == TK_EOL && !blocks.readingText()) scanToken(state);
 }
 
 }  // namespace xasm

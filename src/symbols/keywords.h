@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "core/token_codes.h"
+#include "symbols/source_directives.h"
 #include "symbols/symbol_name.h"
 
 namespace xasm {
@@ -105,6 +106,8 @@ consteval void checkNoSharedName(const std::array<KeywordEntry, N>& entries)
             if (makeName(row.name) == name) return true;
         for (const KeywordRow& row : OPERATOR_ROWS)
             if (makeName(row.name) == name) return true;
+        for (const SourceDirectiveRow& row : SOURCE_DIRECTIVE_ROWS)
+            if (makeName(row.name) == name) return true;
         return false;
     };
     for (size_t i = 0; i < N; ++i)
@@ -153,6 +156,23 @@ consteval std::array<KeywordEntry, N> sharedKeywordEntriesOf(const KeywordRow (&
     for (size_t i = 0; i < N; ++i) {
         keyword_checks::checkName(rows[i].name);
         entries[i] = {makeName(rows[i].name), rows[i].code, rows[i].redefinable, 0, rows[i].level};
+    }
+    return entries;
+}
+
+// The entries of the directives of the source stack: code DIR_TABLE, the
+// row in the value.
+consteval auto sourceDirectiveEntries()
+{
+    std::array<KeywordEntry, std::size(SOURCE_DIRECTIVE_ROWS)> entries {};
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const SourceDirectiveRow& row = SOURCE_DIRECTIVE_ROWS[i];
+        keyword_checks::checkName(row.name);
+        for (const KeywordRow& other : DIRECTIVE_ROWS)
+            if (makeName(other.name) == makeName(row.name)) table_faults::keywordNameRepeated();
+        for (size_t j = 0; j < i; ++j)
+            if (makeName(SOURCE_DIRECTIVE_ROWS[j].name) == makeName(row.name)) table_faults::keywordNameRepeated();
+        entries[i] = {makeName(row.name), DIR_TABLE, false, static_cast<uint16_t>(row.directive), 1};
     }
     return entries;
 }
