@@ -93,10 +93,10 @@ void echoLineDiagnostics(RunState& run)
     }
 }
 
-void echoEndOfSourceDiagnostics(RunState& run)
+void echoEndOfSourceDiagnostics(RunState& run, int first)
 {
     LineErrors& errors = run.lineErrors;
-    for (int i = 0; i < errors.count; ++i) {
+    for (int i = first; i < errors.count; ++i) {
         DiagnosticEntry entry = errors.entries[static_cast<size_t>(i)];
         run.records.writeByte(entry.detail != 0 ? RT_DIAGNOSTIC_DETAIL : RT_DIAGNOSTIC);
         run.records.writeByte(entry.code);
@@ -115,7 +115,7 @@ void echoEndOfSourceDiagnostics(RunState& run)
         text += diagnosticText(run, entry.code, entry) + "\n";
         run.platform.errorWrite(text);
     }
-    errors.count = 0;
+    errors.count = first;
 }
 
 void handleDiagnosticRecord(RunState& run, bool withDetail)

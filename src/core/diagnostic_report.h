@@ -16,8 +16,9 @@ struct RunState;
 // Pass 1: writes the line's RT_DIAGNOSTIC records and echoes each entry.
 void echoLineDiagnostics(RunState& run);
 // Pass 1, after the last line: the diagnostics of blocks that the source
-// left open, written for the listing (after its last line) and echoed.
-void echoEndOfSourceDiagnostics(RunState& run);
+// left open (the line's entries from `first` on), written for the listing
+// (after its last line) and echoed; they leave the list.
+void echoEndOfSourceDiagnostics(RunState& run, int first);
 // Pass 2: the handler of RT_DIAGNOSTIC and RT_DIAGNOSTIC_DETAIL.
 void handleDiagnosticRecord(RunState& run, bool withDetail);
 // The message of an entry (its code given without the echo mark), followed

@@ -43,12 +43,12 @@ inline constexpr RecordType RT_END = 27;
 // The machine records of the targets.
 inline constexpr RecordType RT_FIRST_MACHINE = 28;
 inline constexpr RecordType RT_LAST_MACHINE = 127;
-// The records of the source stack and of lines that are only text, above
-// the machine records.
-inline constexpr RecordType RT_INPUT_ENTER = 128;     // the frame (four bytes): its first line follows
-inline constexpr RecordType RT_INPUT_LEAVE = 129;     // back to the input that entered the current one
-inline constexpr RecordType RT_LINE_TEXT = 130;       // a line listed without address or code
-inline constexpr RecordType RT_DIAGNOSTIC_DETAIL = 131;  // code, column and the detail (four bytes)
+// The records of the source stack and of lines that are only text, well
+// above the machine records.
+inline constexpr RecordType RT_INPUT_ENTER = 240;  // the frame (four bytes), listed flag: its first line follows
+inline constexpr RecordType RT_INPUT_LEAVE = 241;  // listed flag: back to the input below
+inline constexpr RecordType RT_LINE_TEXT = 242;    // a line listed without address or code
+inline constexpr RecordType RT_DIAGNOSTIC_DETAIL = 243;  // code, column and the detail (four bytes)
 
 constexpr RecordType literalBytesRecord(int count) { return static_cast<RecordType>(RT_BYTES - 1 + count); }
 constexpr bool isLiteralBytesRecord(RecordType type) { return type >= RT_BYTES && type <= RT_BYTES_LAST; }

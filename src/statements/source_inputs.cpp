@@ -89,11 +89,12 @@ void checkBlocksAtInputEnd(AsmState& state)
 void checkBlocksAtSourceEnd(AsmState& state)
 {
     BlockState& blocks = state.blocks;
+    int first = state.lineErrors.count;
     for (const ConditionalBlock& block : blocks.conditionals) reportOpenConditional(state, block);
     if (blocks.recording.kind != BodyRecording::Kind::None) reportOpenBody(state, blocks.recording);
     blocks.conditionals.clear();
     blocks.recording = BodyRecording {};
-    if (state.lineErrors.count > 0) echoEndOfSourceDiagnostics(state);
+    if (state.lineErrors.count > first) echoEndOfSourceDiagnostics(state, first);
 }
 
 void switchInputs(AsmState& state)

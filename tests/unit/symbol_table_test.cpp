@@ -40,7 +40,7 @@ TEST(SymbolTable, LoadsTheKeywordRowsOfATarget)
 {
     SymbolTable table;
     table.loadKeywords(testing::asm685().keywordRows);
-    EXPECT_EQ(table.size(), 115u);
+    EXPECT_EQ(table.size(), 128u);
     const SymbolRecord& lda = table[table.lookup(makeName("LDA"), false)];
     EXPECT_EQ(lda.kind, 0x5D);
     EXPECT_TRUE(lda.defined && lda.valueKnown && !lda.redefinable);
@@ -52,7 +52,7 @@ TEST(SymbolTable, LoadsTheKeywordRowsOfATarget)
 
     SymbolTable other;
     other.loadKeywords(testing::asm68().keywordRows);
-    EXPECT_EQ(other.size(), 134u);
+    EXPECT_EQ(other.size(), 147u);
 }
 
 TEST(SymbolTable, OneCharacterNamesShareColumnZero)
