@@ -215,9 +215,11 @@ private:
     }
 
     // The conversion of the digit run in one base, fed a character at a time.
+    // The value is kept modulo 2^32, so its low 16 bits are the number's
+    // and a run of up to five digits is exact.
     struct Conversion {
         unsigned base;
-        uint16_t value = 0;
+        uint32_t value = 0;
         bool stopped = false;
         void feed(uint8_t c)
         {
@@ -227,7 +229,7 @@ private:
                 stopped = true;
                 return;
             }
-            value = static_cast<uint16_t>(value * base + digit);
+            value = value * base + digit;
         }
     };
 
@@ -249,15 +251,7 @@ private:
         Conversion binaryBefore = binary, decimalBefore = decimal;  // without the last character
         uint8_t last = '0';
         int runLength = 1;
-        // The number of a local label (decimal digits, then $), up to 65536.
-        uint32_t localNumber = 0;
-        bool decimalRun = !leadingZero;
         while (isHexDigit(reader_.curChar)) {
-            uint8_t d = reader_.curChar;
-            if (!isDigit(d))
-                decimalRun = false;
-            else if (localNumber <= 65535)
-                localNumber = localNumber * 10 + (d - '0');
             if (runLength < MAX_DIGIT_RUN) {
                 uint8_t c = reader_.curChar;
                 binaryBefore = binary;
@@ -272,23 +266,25 @@ private:
             consume();
         }
         uint8_t suffix = reader_.curChar;
-        if (suffix == '$' && decimalRun && localNumber >= 1 && localNumber <= 65535) {
-            localLabel(static_cast<uint16_t>(localNumber));
+        // 1$ to 65535$: decimal digits without a leading zero, then $.
+        if (suffix == '$' && !leadingZero && !decimal.stopped && runLength <= 6 && decimal.value >= 1 &&
+            decimal.value <= 65535) {
+            localLabel(static_cast<uint16_t>(decimal.value));
             return;
         }
         uint16_t value;
         if (suffix == 'O' || suffix == 'o' || suffix == 'Q' || suffix == 'q') {
-            value = octal.value;
+            value = static_cast<uint16_t>(octal.value);
             consume();
         } else if (suffix == 'H' || suffix == 'h') {
-            value = hex.value;
+            value = static_cast<uint16_t>(hex.value);
             consume();
         } else if (last == 'B' || last == 'b') {
-            value = binaryBefore.value;
+            value = static_cast<uint16_t>(binaryBefore.value);
         } else if (last == 'D' || last == 'd') {
-            value = decimalBefore.value;
+            value = static_cast<uint16_t>(decimalBefore.value);
         } else {
-            value = leadingZero ? octal.value : decimal.value;
+            value = static_cast<uint16_t>(leadingZero ? octal.value : decimal.value);
         }
         token_.code = TK_NUMBER;
         token_.value = value;

@@ -69,20 +69,24 @@ struct MacroDefinition {
 struct BlockState {
     void resetForPass1() { *this = BlockState {}; }
     // Lines are read as text, not assembled: a body is being read or a
-    // condition is false.
-    bool readingText() const
+    // condition is false. Kept up to date by update(), after every change
+    // of the blocks, so that an ordinary line asks one question.
+    bool readingText() const { return textLines; }
+    bool skipping() const { return recording.kind == BodyRecording::Kind::None && textLines; }
+    void update()
     {
-        return recording.kind != BodyRecording::Kind::None ||
-               (!conditionals.empty() && conditionals.back().state != ConditionalBlock::State::Taking);
+        textLines = recording.kind != BodyRecording::Kind::None ||
+                    (!conditionals.empty() && conditionals.back().state != ConditionalBlock::State::Taking);
     }
-    bool skipping() const { return recording.kind == BodyRecording::Kind::None && readingText(); }
 
+    bool textLines = false;
     std::vector<ConditionalBlock> conditionals;
     uint32_t skippedIfs = 0;  // .IF lines inside a skipped part, waiting for their .ENDIF
     BodyRecording recording;
     std::vector<MacroDefinition> macros;
     uint32_t expansions = 0;      // macro calls so far: \@
     uint32_t expansionDepth = 0;  // expansions among the inputs being read
+    bool hideLines = false;       // lines of expansions are not listed (--no-list-expansions)
     // What the statement asks to happen once it has ended.
     uint32_t enterFrame = NO_FRAME;
     std::unique_ptr<File> enterFile;

@@ -651,20 +651,21 @@ void assembleSourceDirective(AsmState& state, uint16_t row)
 {
     using D = SourceDirective;
     switch (static_cast<D>(row)) {
-    case D::Include: assembleInclude(state); return;
-    case D::Incbin: assembleIncbin(state); return;
+    case D::Include: assembleInclude(state); break;
+    case D::Incbin: assembleIncbin(state); break;
     case D::If:
     case D::IfDef:
-    case D::IfNotDef: assembleIf(state, static_cast<D>(row)); return;
-    case D::ElseIf: assembleElse(state, true); return;
-    case D::Else: assembleElse(state, false); return;
-    case D::EndIf: assembleEndIf(state); return;
-    case D::Macro: assembleMacro(state); return;
-    case D::EndMacro: assembleEndMacro(state); return;
-    case D::ExitMacro: assembleExitMacro(state); return;
-    case D::Repeat: assembleRepeat(state); return;
-    case D::EndRepeat: assembleEndRepeat(state); return;
+    case D::IfNotDef: assembleIf(state, static_cast<D>(row)); break;
+    case D::ElseIf: assembleElse(state, true); break;
+    case D::Else: assembleElse(state, false); break;
+    case D::EndIf: assembleEndIf(state); break;
+    case D::Macro: assembleMacro(state); break;
+    case D::EndMacro: assembleEndMacro(state); break;
+    case D::ExitMacro: assembleExitMacro(state); break;
+    case D::Repeat: assembleRepeat(state); break;
+    case D::EndRepeat: assembleEndRepeat(state); break;
     }
+    state.blocks.update();
 }
 
 }  // namespace xasm

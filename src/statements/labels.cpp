@@ -25,11 +25,13 @@ SymbolRef labelRecord(AsmState& state, const SymbolName& name)
 void defineLabels(AsmState& state, bool redefinable, bool locations)
 {
     StatementState& st = state.statement;
+    if (st.pendingCount == 0) return;
     bool endsStretch = false;
     for (int i = 0; i < st.pendingCount; ++i) {
         const PendingLabel& label = st.pendingLabels[static_cast<size_t>(i)];
-        endsStretch |= !isLocalLabelName(label.name);
-        SymbolRef ref = labelRecord(state, label.name);
+        bool local = isLocalLabelName(label.name);
+        endsStretch |= !local;
+        SymbolRef ref = local ? state.symbols.lookupHidden(label.name) : state.symbols.lookup(label.name, true);
         if (!mayDefine(state.symbols[ref])) {
             recordDiagnostic(state, DIAG_REDEFINE_SYMBOL, label.column);
             continue;

@@ -40,6 +40,7 @@ void enterInput(AsmState& state, uint32_t frame, std::unique_ptr<File> file)
     state.editorLines.append(state.editorLine);
     state.inputs.enter(frame, std::move(file));
     if (!state.frames[frame].isFile()) ++state.blocks.expansionDepth;
+    state.blocks.hideLines = state.blocks.expansionDepth > 0 && state.options.extensions.hideExpansions;
     state.reader.sourceColumn = 0;
     state.editorLine = state.reader.editorLine();
 }
@@ -52,6 +53,7 @@ void leaveInput(AsmState& state)
     bool expansion = !state.frames[state.frames.current].isFile();
     state.inputs.leave();
     if (expansion) --state.blocks.expansionDepth;
+    state.blocks.hideLines = state.blocks.expansionDepth > 0 && state.options.extensions.hideExpansions;
     // The blocks that an .EXITM leaves open end with their inputs.
     BlockState& blocks = state.blocks;
     size_t depth = state.inputs.depth();
@@ -63,6 +65,7 @@ void leaveInput(AsmState& state)
     if (dropped) blocks.skippedIfs = 0;
     if (blocks.recording.kind != BodyRecording::Kind::None && blocks.recording.start.inputDepth > depth)
         blocks.recording = BodyRecording {};
+    blocks.update();
     state.reader.sourceColumn = 0;
     state.editorLine = state.reader.editorLine();
 }
@@ -84,6 +87,7 @@ void checkBlocksAtInputEnd(AsmState& state)
         reportOpenBody(state, blocks.recording);
         blocks.recording = BodyRecording {};
     }
+    blocks.update();
 }
 
 void checkBlocksAtSourceEnd(AsmState& state)
@@ -94,6 +98,7 @@ void checkBlocksAtSourceEnd(AsmState& state)
     if (blocks.recording.kind != BodyRecording::Kind::None) reportOpenBody(state, blocks.recording);
     blocks.conditionals.clear();
     blocks.recording = BodyRecording {};
+    blocks.update();
     if (state.lineErrors.count > first) echoEndOfSourceDiagnostics(state, first);
 }
 

@@ -68,7 +68,7 @@ void startStatement(AsmState& state)
     StatementState& st = state.statement;
     st.pendingCount = 0;
     st.labelValue = st.locationCounter;
-    st.lineEnds.startLine(state.blocks.expansionDepth > 0 && state.options.extensions.hideExpansions);
+    st.lineEnds.startLine(state.blocks.hideLines);
     if (state.token.code == TK_BLANK) nextToken(state);
     while (state.token.code == TK_LABEL) {
         if (st.pendingCount >= MAX_PENDING_LABELS) {
@@ -108,7 +108,8 @@ void endStatement(AsmState& state)
         recordDiagnostic(state, DIAG_UNNECESSARY_EXPRESSIONS, state.reader.sourceColumn);
         while (state.token.code != TK_EOL && !state.sourceEnded) scanToken(state);
     }
-    if (state.reader.atEndOfNestedInput()) checkBlocksAtInputEnd(state);
+    bool nested = state.reader.nested != nullptr;
+    if (nested && state.reader.curChar == END_OF_DATA) checkBlocksAtInputEnd(state);
     echoLineDiagnostics(state);
     int echoed = state.lineErrors.count;
     bool listingOn = state.options.listingOn;
@@ -118,7 +119,7 @@ void endStatement(AsmState& state)
     state.editorLine = state.reader.editorLine();
     // An input is entered or left only here, between two lines.
     BlockState& blocks = state.blocks;
-    if (!state.sourceEnded && (state.reader.nested || blocks.enterFrame != NO_FRAME)) switchInputs(state);
+    if ((nested || blocks.enterFrame != NO_FRAME) && !state.sourceEnded) switchInputs(state);
     // The list is emptied before the first token of the next line is
     // scanned: what that scan finds belongs to the next line. So does a
     // full disk met while this line's end record was written.
