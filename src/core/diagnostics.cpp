@@ -93,6 +93,7 @@ constexpr MessageRow MESSAGES[] = {
     {DIAG_FILE_NAME_EXPECTED, "Efile name in quotes expected"},
     {DIAG_IMPROPER_PARAMETER, "Eimproper macro parameter name"},
     {DIAG_BINARY_TOO_LARGE, "Ebinary file larger than 64 KiB"},
+    {DIAG_TOO_MANY_NESTED_LINES, "Etoo many lines from included files and macros"},
 };
 
 constexpr bool rowsInCodeOrder()

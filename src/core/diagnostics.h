@@ -94,8 +94,9 @@ inline constexpr ErrorCode DIAG_BEYOND_END_OF_FILE = 77;
 inline constexpr ErrorCode DIAG_FILE_NAME_EXPECTED = 78;
 inline constexpr ErrorCode DIAG_IMPROPER_PARAMETER = 79;
 inline constexpr ErrorCode DIAG_BINARY_TOO_LARGE = 80;
+inline constexpr ErrorCode DIAG_TOO_MANY_NESTED_LINES = 81;
 
-constexpr int MESSAGE_COUNT = 80;
+constexpr int MESSAGE_COUNT = 81;
 constexpr uint8_t DIAGNOSTIC_ECHOED = 128;  // added in pass 2 to codes already shown in pass 1
 constexpr int MAX_LINE_DIAGNOSTICS = 256;
 

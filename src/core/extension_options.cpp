@@ -93,6 +93,18 @@ std::string hideExpansions(ExtensionOptions& options, std::string_view, bool)
     return {};
 }
 
+std::string setNestedLineLimit(ExtensionOptions& options, std::string_view value, bool)
+{
+    uint64_t limit = 0;
+    for (char c : value) {
+        if (c < '0' || c > '9' || limit > 1'000'000'000'000ULL) return "the value must be a number of lines";
+        limit = limit * 10 + static_cast<uint64_t>(c - '0');
+    }
+    if (value.empty()) return "the value must be a number of lines";
+    options.nestedLineLimit = limit;
+    return {};
+}
+
 constexpr std::array ROWS = {
     ExtensionOptionRow {"--help", "", OptionValue::None, "", "print the switches and options, then exit", setHelp},
     ExtensionOptionRow {"--version", "", OptionValue::None, "", "print the version, then exit", setVersion},
@@ -106,6 +118,9 @@ constexpr std::array ROWS = {
                         "leave lines skipped by a false condition out of the listing", hideSkipped},
     ExtensionOptionRow {"--no-list-expansions", "", OptionValue::None, "",
                         "list macro and .REPT calls without the lines they expand to", hideExpansions},
+    ExtensionOptionRow {"--max-nested-lines", "", OptionValue::Required, "N",
+                        "stop after N lines from included files and expansions (default 10000000)",
+                        setNestedLineLimit},
 };
 
 constexpr bool namesAreUnique()

@@ -29,6 +29,9 @@ struct ExtensionOptions {
     std::string dependFile;         // --depend: the make rule of the run's files
     bool hideSkippedLines = false;  // --no-list-skipped
     bool hideExpansions = false;    // --no-list-expansions
+    // --max-nested-lines: lines that included files and expansions may
+    // give a run, against runaway macros and inclusions.
+    uint64_t nestedLineLimit = 10'000'000;
 };
 
 enum class OptionValue { None, Required, Optional };

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/diagnostic_report.h"
+#include "output/depend_file.h"
 #include "output/symbol_listing.h"
 #include "statements/asm_state.h"
 #include "statements/blocks.h"
@@ -117,6 +118,7 @@ bool checkOutputNames(Platform& platform, const TargetSpec& target, const AsmOpt
         const std::string& name;
     };
     std::vector<Output> outputs {{"object file", names.objectName}};
+    if (!options.extensions.dependFile.empty()) outputs.push_back({"make rule file", options.extensions.dependFile});
     if (options.listingWanted) {
         outputs.push_back({"listing file", names.listName});
         outputs.push_back({"symbol file", names.symbolFileName});
@@ -150,11 +152,24 @@ void printSummary(AsmState& state)
     state.platform.consoleWrite(count + " Errors detected\n");
 }
 
+// Past the limit, the line is reported, and every included file and
+// expansion is left after it.
+void countNestedLine(AsmState& state)
+{
+    BlockState& blocks = state.blocks;
+    if (++blocks.nestedLines <= state.options.extensions.nestedLineLimit || blocks.nestedStopped) return;
+    blocks.nestedStopped = true;
+    blocks.leaveToDepth = 0;
+    blocks.enterFrame = NO_FRAME;
+    recordDiagnostic(state, DIAG_TOO_MANY_NESTED_LINES, 0);
+}
+
 void runPass1(AsmState& state)
 {
     initPass1(state);
     nextToken(state);
     while (!state.sourceEnded) {
+        if (state.reader.nested) countNestedLine(state);
         if (state.blocks.readingText()) {
             // A line read as text; at the end of the source file itself
             // the source ends.
@@ -270,6 +285,10 @@ void assembleRun(AsmState& state)
     reportLateDiagnostics(state);
     platform.consoleWrite("second pass\n");
     runPass2(state, late);
+    const std::string& dependFile = state.options.extensions.dependFile;
+    if (!dependFile.empty())
+        writeDependFile(platform, dependFile,
+                        dependRule(state.object.fileNames, state.names.sourceHostPath, state.blocks.dependencies));
     printSummary(state);
 }
 

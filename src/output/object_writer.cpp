@@ -114,6 +114,7 @@ void openSegmentFiles(ObjectWriter& object, RunState& state, std::span<const Sym
         if (found == byName.end()) {
             found = byName.emplace(name, static_cast<int>(object.segmentFiles.size())).first;
             object.segmentFiles.push_back(createTextFile(state.platform, name));
+            object.fileNames.push_back(name);
             object.segmentFiles.back().write("\r\n");
         }
         object.slotFile[slot] = found->second;
@@ -157,10 +158,13 @@ void openObjectOutput(ObjectWriter& object, RunState& run, std::span<const Symbo
     object.format = run.options.objectFormat;
     object.record = {};
     object.separateFiles = !run.options.singleObjectFile && segmentsDefined;
-    if (object.separateFiles)
+    object.fileNames.clear();
+    if (object.separateFiles) {
         openSegmentFiles(object, run, segments, symbols);
-    else
+    } else {
         object.single = createTextFile(run.platform, run.names.objectName);
+        object.fileNames.push_back(run.names.objectName);
+    }
 }
 
 void addObjectByte(ObjectWriter& object, uint16_t address, uint8_t byte)

@@ -36,6 +36,7 @@ struct ObjectWriter {
     std::vector<TextFile> segmentFiles;     // one per distinct file name
     std::vector<int> slotFile;             // by slot: index into segmentFiles, -1 when unused
     int currentFile = 0;
+    std::vector<std::string> fileNames;  // the object or segment files, as created
 };
 
 // "CODE.SEG" for the segment ".CODE", "DATA.SEG" for DATA.

@@ -97,6 +97,37 @@ private:
     bool closed_ = false;
 };
 
+namespace {
+
+// The name of a file to read, as a file system would resolve it: "." and
+// "folder/.." drop out, so that "inc/../a.inc" is "a.inc".
+std::string readKey(const std::string& name)
+{
+    std::string path = hostPath(name);
+    std::vector<std::string> parts;
+    size_t start = 0;
+    bool absolute = !path.empty() && path[0] == '/';
+    while (start <= path.size()) {
+        size_t slash = path.find('/', start);
+        std::string part = path.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
+        if (part == "..") {
+            if (!parts.empty() && parts.back() != "..")
+                parts.pop_back();
+            else
+                parts.push_back(part);
+        } else if (!part.empty() && part != ".") {
+            parts.push_back(part);
+        }
+        if (slash == std::string::npos) break;
+        start = slash + 1;
+    }
+    std::string key = absolute ? "/" : "";
+    for (size_t i = 0; i < parts.size(); ++i) key += (i ? "/" : "") + parts[i];
+    return key;
+}
+
+}  // namespace
+
 void MemoryPlatform::setFile(const std::string& path, std::string_view content)
 {
     files_[path] = std::make_shared<Bytes>(content.begin(), content.end());
@@ -138,7 +169,7 @@ OpenResult MemoryPlatform::openFile(const std::string& path, std::shared_ptr<Byt
 
 OpenResult MemoryPlatform::openRead(const std::string& name)
 {
-    std::string path = hostPath(name);
+    std::string path = readKey(name);
     auto it = files_.find(path);
     if (it == files_.end()) {
         OpenResult result;
@@ -199,7 +230,7 @@ std::optional<DateTime> MemoryPlatform::lastWriteTime(const std::string& path)
 
 std::optional<std::string> MemoryPlatform::findFileIgnoringCase(const std::string& path)
 {
-    std::string host = hostPath(path);
+    std::string host = readKey(path);
     if (files_.count(host)) return host;
     std::string wanted = lowerCase(host);
     for (const auto& entry : files_)
@@ -209,7 +240,7 @@ std::optional<std::string> MemoryPlatform::findFileIgnoringCase(const std::strin
 
 bool MemoryPlatform::sameFile(const std::string& a, const std::string& b)
 {
-    return files_.count(hostPath(a)) && hostPath(a) == hostPath(b);
+    return files_.count(readKey(a)) && readKey(a) == readKey(b);
 }
 
 }  // namespace xasm

@@ -87,6 +87,10 @@ struct BlockState {
     uint32_t expansions = 0;      // macro calls so far: \@
     uint32_t expansionDepth = 0;  // expansions among the inputs being read
     bool hideLines = false;       // lines of expansions are not listed (--no-list-expansions)
+    // Lines read from included files and expansions; past the limit, every
+    // such input is left and none is entered any more.
+    uint64_t nestedLines = 0;
+    bool nestedStopped = false;
     // What the statement asks to happen once it has ended.
     uint32_t enterFrame = NO_FRAME;
     std::unique_ptr<File> enterFile;

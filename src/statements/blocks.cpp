@@ -427,10 +427,15 @@ void assembleRepeat(AsmState& state)
     state.blocks.recording.count = times;
 }
 
-bool expansionRoom(AsmState& state)
+// A macro that calls itself without end stops at the depth limit: the
+// error once, and every expansion down to the file is left, so a macro
+// that calls itself twice does not go on for ever.
+bool expansionRoom(AsmState& state, uint8_t column)
 {
+    if (state.blocks.nestedStopped) return false;
     if (state.blocks.expansionDepth < MAX_EXPANSION_DEPTH) return true;
-    recordDiagnostic(state, DIAG_EXPANSIONS_TOO_DEEP, state.token.column);
+    recordDiagnostic(state, DIAG_EXPANSIONS_TOO_DEEP, column);
+    state.blocks.leaveToDepth = state.inputs.depth() - state.blocks.expansionDepth;
     return false;
 }
 
@@ -451,7 +456,7 @@ void assembleEndRepeat(AsmState& state)
     if (body.kind != BodyRecording::Kind::Repetition) {
         recordDiagnostic(state, DIAG_ENDR_WITHOUT_REPT, state.token.column);
     } else {
-        if (body.count > 0 && !body.text.empty() && expansionRoom(state)) {
+        if (body.count > 0 && !body.text.empty() && expansionRoom(state, state.token.column)) {
             SourceFrame frame = expansionFrame(state, FrameKind::Repetition, body.start.editorLine);
             frame.text = std::move(body.text);
             frame.fills = body.count;
@@ -606,10 +611,7 @@ void expandMacro(AsmState& state)
     uint8_t column = state.token.column;
     std::vector<std::string> arguments = readArguments(state);
     nextToken(state);
-    if (state.blocks.expansionDepth >= MAX_EXPANSION_DEPTH) {
-        recordDiagnostic(state, DIAG_EXPANSIONS_TOO_DEEP, column);
-        return;
-    }
+    if (!expansionRoom(state, column)) return;
     uint32_t expansion = ++state.blocks.expansions;
     SourceFrame frame = expansionFrame(state, FrameKind::Macro, state.editorLine);
     frame.text = substitute(macro, arguments, expansion);

@@ -119,7 +119,7 @@ void assembleInclude(AsmState& state)
     std::string path;
     std::unique_ptr<File> file = openNamedFile(state, column, path);
     nextToken(state);
-    if (!file) return;
+    if (!file || state.blocks.nestedStopped) return;
     SourceFrames& frames = state.frames;
     const SourceFrame& includer = frames[frames.fileFrame(frames.current)];
     if (includesItself(state, path)) {
