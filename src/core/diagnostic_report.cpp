@@ -102,7 +102,7 @@ void echoEndOfSourceDiagnostics(RunState& run, int first)
         run.records.writeByte(entry.code);
         run.records.writeByte(entry.column);
         if (entry.detail != 0) run.records.writeLong(entry.detail);
-        run.platform.consoleWrite(" ***** " + diagnosticText(run, entry.code, entry) + " at the end of the source\n");
+        run.platform.consoleWrite(" ***** " + diagnosticText(run, entry.code, entry) + " after the last line\n");
         if (!run.options.editorDiagnostics) continue;
         // Reported where the block that was left open begins.
         const DiagnosticDetail* detail = entry.detail != 0 ? &run.diagnosticDetails[entry.detail - 1] : nullptr;
