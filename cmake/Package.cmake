@@ -56,7 +56,7 @@ endif()
 
 install(FILES ${manual_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES docs/manual.md "${generated}/copyright" ${changelogs} DESTINATION ${CMAKE_INSTALL_DOCDIR})
-install(FILES examples/keyled.asm examples/monitor.asm examples/README.md
+install(FILES examples/keyled.asm examples/monitor.asm examples/hc11tick.asm examples/README.md
         DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
 # One completion file serves both programs; bash-completion looks a
 # program's completion up by its name, so asm68 is a link to it.

@@ -18,22 +18,31 @@
 //   @C   T.LST cannot be created
 //   @K   T.OBJ cannot be created
 //   @F   every read of T.ASM fails
+//   @Zn  the n-th read, write or close of any file fails (a fatal device
+//        error at a chosen point); the outputs of an earlier run (T.LST,
+//        T.OBJ, T.sym, CODE.SEG) are there before the run
+//   @V   T.LST is a device that takes whatever is written (as /dev/null)
+//   @W   the source is also there as "my-t.asm", a name that only a whole
+//        parameter gives
 // The console holds one line, "T", so that a run whose parameters name no
 // source that opens (or collect command-line messages) still assembles T.ASM
 // at its second attempt.
 //
 // After the run the platform is checked for what must hold whatever the
-// input: no scratch file left open, an exit status that the program
-// documents, a finished summary, and well-formed object records.
+// input: no scratch file left open, no output left pending, an exit status
+// that the program documents, a finished summary, well-formed object
+// records, and after a failed run every file as it was before.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "core/output_options.h"
 #include "driver/run.h"
 #include "platform/memory_platform.h"
 
@@ -47,9 +56,18 @@ struct FuzzRun {
     bool streamLimited = false;   // a scratch stream may lose data
     std::string source;
     int status = -1;
+    std::map<std::string, std::string> filesBefore;  // every file before the run
+    bool wholeNameSource = false;
 };
 
 constexpr int FUZZ_NESTED_LINE_LIMIT = 20000;
+// What an earlier run left, for a failed run to leave as it was.
+inline constexpr std::string_view EARLIER_OUTPUT = "from the run before\r\n";
+inline const std::vector<std::string>& earlierOutputNames()
+{
+    static const std::vector<std::string> names {"T.LST", "T.OBJ", "T.sym", "CODE.SEG"};
+    return names;
+}
 
 inline size_t parseCount(std::string_view digits)
 {
@@ -140,6 +158,12 @@ inline void prepareFuzzRun(FuzzRun& run, const uint8_t* data, size_t size)
                 run.objectLimited = true;
                 break;
             case 'F': platform.failReads("T.ASM"); break;
+            case 'V': platform.setSpecial("T.LST", FileKind::CharacterDevice); break;
+            case 'W': run.wholeNameSource = true; break;
+            case 'Z':
+                platform.failOperation(count == 0 ? 1 : count);
+                for (const std::string& name : earlierOutputNames()) platform.setFile(name, EARLIER_OUTPUT);
+                break;
             default: break;
             }
             continue;
@@ -151,6 +175,17 @@ inline void prepareFuzzRun(FuzzRun& run, const uint8_t* data, size_t size)
     platform.setFile("T.ASM", main);
     platform.addConsoleInput("T");
     run.source = std::string(source);
+    for (const std::string& name : platform.fileNames()) run.filesBefore[name] = platform.fileText(name);
+}
+
+// The exit status is that of the run-time error that the report names.
+inline bool reportsRuntimeError(const std::string& errors, int status)
+{
+    const std::string marker = "run-time error ";
+    size_t at = errors.find(marker);
+    if (at == std::string::npos) return false;
+    int number = std::atoi(errors.c_str() + at + marker.size());
+    return exitStatusFor(number) == status && errors.find(':', at) != std::string::npos;
 }
 
 inline int hexDigit(char c)
@@ -177,7 +212,7 @@ inline std::string checkObjectText(const std::string& name, const std::string& t
         bool srecord = line[0] == 'S';
         if (!srecord && line[0] != ':') return where + "not a record";
         size_t digitsFrom = srecord ? 2 : 1;
-        if (srecord && line[1] != '1' && line[1] != '9') return where + "not an S1 or S9 record";
+        if (srecord && line[1] != '0' && line[1] != '1' && line[1] != '9') return where + "not an S0, S1 or S9 record";
         std::vector<int> bytes;
         if ((line.size() - digitsFrom) % 2 != 0) return where + "an odd number of hex digits";
         for (size_t i = digitsFrom; i < line.size(); i += 2) {
@@ -193,14 +228,16 @@ inline std::string checkObjectText(const std::string& name, const std::string& t
             if (bytes[0] != static_cast<int>(bytes.size()) - 1) return where + "count does not match";
             if (bytes.size() < 4) return where + "too short";
             if (line[1] == '9' && bytes.size() != 4) return where + "an end record with data";
-            if (line[1] == '1' && (bytes.size() < 5 || bytes.size() > 20)) return where + "1..16 data bytes expected";
+            if (line[1] == '0' && bytes[1] + bytes[2] != 0) return where + "a header record with an address";
+            if (line[1] == '1' && (bytes.size() < 5 || bytes.size() > 4 + MAX_RECORD_LENGTH))
+                return where + "1..32 data bytes expected";
             if ((sum & 0xFF) != 0xFF) return where + "bad checksum";
         } else {
             if (bytes.size() < 5 || bytes[0] != static_cast<int>(bytes.size()) - 5)
                 return where + "count does not match";
             if (bytes[3] != 0 && bytes[3] != 1) return where + "record type other than 00 and 01";
             if (bytes[3] == 1 && bytes[0] != 0) return where + "an end record with data";
-            if (bytes[3] == 0 && (bytes[0] < 1 || bytes[0] > 16)) return where + "1..16 data bytes expected";
+            if (bytes[3] == 0 && (bytes[0] < 1 || bytes[0] > MAX_RECORD_LENGTH)) return where + "1..32 data bytes expected";
             if ((sum & 0xFF) != 0) return where + "bad checksum";
         }
     }
@@ -243,10 +280,23 @@ inline std::string checkFuzzRun(const FuzzRun& run)
     const MemoryPlatform& platform = run.platform;
     if (platform.temporariesOpen() != 0)
         return std::to_string(platform.temporariesOpen()) + " scratch file(s) left open";
+    if (platform.pendingOutputs() != 0)
+        return std::to_string(platform.pendingOutputs()) + " output(s) left under a temporary name";
     const std::string& console = platform.consoleOutput();
     const std::string& errors = platform.errorOutput();
     int status = run.status;
-    bool runtimeError = errors.find("run-time error " + std::to_string(status) + ":") != std::string::npos;
+    bool runtimeError = reportsRuntimeError(errors, status);
+    // A run that failed or was refused leaves every file as it found it:
+    // no output of its own, complete or not, and the earlier ones unchanged.
+    if (status != 0 && status != EXIT_ERRORS_FOUND) {
+        std::vector<std::string> names = platform.fileNames();
+        if (names.size() != run.filesBefore.size()) return "a failed run left a file behind or took one away";
+        for (const std::string& name : names) {
+            auto before = run.filesBefore.find(name);
+            if (before == run.filesBefore.end()) return "a failed run left " + name + " behind";
+            if (before->second != platform.fileText(name)) return "a failed run changed " + name;
+        }
+    }
     if (status == 0 || status == EXIT_ERRORS_FOUND) {
         if (console.find("start assembly\n") != std::string::npos && !endsWith(console, " Errors detected\n"))
             return "the run ended without its summary";
@@ -267,7 +317,8 @@ inline std::string checkFuzzRun(const FuzzRun& run)
     // the listing is complete and stays on (no .COMMAND may switch it off),
     // except those raised after the last line, which only the console shows.
     if ((status == 0 || status == EXIT_ERRORS_FOUND) && !run.listingLimited && !run.streamLimited &&
-        platform.hasFile("T.LST") && !containsIgnoringCase(run.source, "command") &&
+        platform.hasFile("T.LST") && platform.fileText("T.LST") != EARLIER_OUTPUT &&
+        !containsIgnoringCase(run.source, "command") &&
         run.source.find("*****") == std::string::npos && summaryCount(console) >= 0) {
         std::string listing = platform.fileText("T.LST");
         long listed = static_cast<long>(countOf(listing, "  ******  Error  ****** ") +
@@ -277,9 +328,13 @@ inline std::string checkFuzzRun(const FuzzRun& run)
             return "the summary counts " + std::to_string(summaryCount(console)) + " diagnostics, the listing and the console show " +
                    std::to_string(listed);
     }
-    if (status == 0 && !run.objectLimited) {
+    // A raw image has no records; any name may hold it (--object).
+    bool images = false;
+    for (const std::string& parameter : run.parameters) images = images || parameter == "--binary";
+    if (status == 0 && !run.objectLimited && !images) {
         for (const std::string& name : platform.fileNames()) {
             if (!endsWith(name, ".OBJ") && !endsWith(name, ".SEG")) continue;
+            if (platform.fileText(name) == EARLIER_OUTPUT) continue;  // not written by this run
             std::string problem = checkObjectText(name, platform.fileText(name));
             if (!problem.empty()) return problem;
         }

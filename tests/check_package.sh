@@ -56,7 +56,7 @@ contents=$(dpkg-deb --contents "$deb")
 doc=usr/share/doc/$package
 for path in usr/bin/asm685 usr/bin/asm68 usr/share/man/man1/asm685.1.gz usr/share/man/man1/asm68.1.gz \
             $doc/manual.md $doc/copyright $doc/changelog.Debian.gz $doc/changelog.gz \
-            $doc/examples/keyled.asm $doc/examples/monitor.asm $doc/examples/README.md \
+            $doc/examples/keyled.asm $doc/examples/monitor.asm $doc/examples/hc11tick.asm $doc/examples/README.md \
             usr/share/bash-completion/completions/asm685; do
   grep -q " ./$path\$" <<< "$contents" || fail "the package lacks /$path"
 done
@@ -127,6 +127,7 @@ if [ -f "$examples/keyled.asm" ]; then
   cmp -s "$examples/keyled.asm" "$root/examples/keyled.asm" || fail "the installed keyled.asm differs from the source tree's"
   assemble asm685 keyled.asm KEYLED
   assemble asm68 monitor.asm MONITOR
+  assemble asm68 hc11tick.asm HC11TICK
 elif excluded_by_dpkg "$examples/keyled.asm"; then
   echo "installed examples: dpkg on this system leaves out /usr/share/doc (path-exclude); not tried"
 else

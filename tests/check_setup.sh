@@ -3,7 +3,7 @@
 # Checks the README's two set-up commands, as written there:
 # - the first (install what the build needs, build the two programs,
 #   assemble the examples) is run in a fresh clone of this repository, and
-#   must build both programs and assemble both examples without a diagnostic;
+#   must build both programs and assemble the examples without a diagnostic;
 # - the second (install what the tests need, run every test) is the command
 #   CI runs: .ci/run must run exactly that line. Running it here would run
 #   this check again inside itself, so CI's own run of .ci/run, in a clean
@@ -47,12 +47,12 @@ echo "setup: a fresh clone of $(git -C "$work/clone" log -1 --format='%h %s' | c
 for program in asm685 asm68; do
   [ -x "$work/clone/build/src/$program" ] || fail "the README's first command built no $program"
 done
-for output in KEYLED.LST KEYLED.OBJ MONITOR.LST MONITOR.OBJ; do
+for output in KEYLED.LST KEYLED.OBJ MONITOR.LST MONITOR.OBJ HC11TICK.LST HC11TICK.OBJ; do
   [ -s "$work/clone/build/examples/$output" ] || fail "the README's first command wrote no build/examples/$output"
 done
-[ "$(grep -c '^     0 Errors detected$' "$work/first.log")" = 2 ] ||
-  fail "the examples did not both assemble without a diagnostic:"$'\n'"$(tail -n 30 "$work/first.log")"
-echo "setup: the README's first command builds both programs and assembles both examples"
+[ "$(grep -c '^     0 Errors detected$' "$work/first.log")" = 3 ] ||
+  fail "the examples did not all assemble without a diagnostic:"$'\n'"$(tail -n 30 "$work/first.log")"
+echo "setup: the README's first command builds both programs and assembles the three examples"
 
 cmake -S "$work/clone" -B "$work/no-gtest" -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON > "$work/no-gtest.log" 2>&1 ||
   fail "configuring without GoogleTest failed:"$'\n'"$(tail -n 30 "$work/no-gtest.log")"

@@ -3,7 +3,9 @@
 # Builds the project and runs every test: the unit tests, end-to-end cases
 # and robustness cases in a normal build, the same suite again under
 # AddressSanitizer and UndefinedBehaviorSanitizer, the checks of the example
-# object files, the manual pages and the Debian package (checked by lintian,
+# object files, the 6801/6803 and 68HC11 bytes against two peer assemblers
+# (GNU as for the 68HC11 and dasm, each skipped when it is missing), the
+# manual pages and the Debian package (checked by lintian,
 # installed and tried when run as root), the README's set-up commands (the
 # first in a fresh clone), the benchmark once at a small size, both fuzzers for 60
 # seconds each (when clang is installed) and a real full disk (when run as
@@ -25,6 +27,10 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:ha
 
 echo "== example object files in a standard tool"
 bash tests/check_examples.sh build
+
+echo "== the 6801/6803 and 68HC11 forms and example against GNU as and dasm"
+python3 tests/peers/m68hc11_forms.py check build/src/asm68
+bash tests/peers/check_hc11tick.sh build
 
 echo "== manual pages, Debian package, installation"
 bash tests/check_package.sh build

@@ -38,6 +38,7 @@ git git
 vim vim
 crasm crasm
 dasm dasm
+binutils-m68hc1x m68hc11-as
 clang clang++
 "
 
@@ -80,8 +81,8 @@ apt_install() {  # packages
   fi
   if ! as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "$@" \
       < /dev/null > /dev/null; then
-    echo "install-deps: apt-get could not install them all; on Ubuntu, srecord, crasm and dasm" >&2
-    echo "install-deps: are in the universe component (sudo add-apt-repository universe)" >&2
+    echo "install-deps: apt-get could not install them all; on Ubuntu, srecord, crasm, dasm and" >&2
+    echo "install-deps: binutils-m68hc1x are in the universe component (sudo add-apt-repository universe)" >&2
     exit 1
   fi
 }

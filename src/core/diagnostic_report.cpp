@@ -47,45 +47,38 @@ void writeEditorDiagnostic(RunState& run, int code, const DiagnosticEntry& entry
     else
         text = place(frames.fileLine(file, frames[expansions.back()].callLine), 0);
     text += isErrorSeverity(code) ? " error: " : " warning: ";
-    text += diagnosticText(run, code, entry);
+    text += run.lineErrors.textOf(entry);
     text += "\n";
     for (size_t k = expansions.size(); k-- > 0;) {
         uint32_t line = k == 0 ? run.editorLine : frames[expansions[k - 1]].callLine;
         text += place(frames.fileLine(expansions[k], line), k == 0 ? entry.column : 0);
         text += expansionNote(frames[expansions[k]]);
     }
-    if (entry.detail != 0) {
-        const DiagnosticDetail& detail = run.diagnosticDetails[entry.detail - 1];
-        if (detail.noteFrame != NO_FRAME)
-            text += place(frames.fileLine(detail.noteFrame, detail.noteLine), 0) + " note: " + detail.noteText + "\n";
-    }
+    const DiagnosticDetail* detail = run.lineErrors.detailOf(entry);
+    if (detail && detail->noteFrame != NO_FRAME)
+        text += place(frames.fileLine(detail->noteFrame, detail->noteLine), 0) + " note: " + detail->noteText + "\n";
     run.platform.errorWrite(text);
 }
 
-}  // namespace
-
-std::string diagnosticText(const RunState& run, int code, const DiagnosticEntry& entry)
+void writeDiagnosticRecord(RunState& run, const DiagnosticEntry& entry)
 {
-    std::string text(messageText(code));
-    if (entry.detail != 0) {
-        text += ' ';
-        text += run.diagnosticDetails[entry.detail - 1].text;
-    }
-    return text;
+    run.records.writeByte(entry.detail != 0 ? RT_DIAGNOSTIC_DETAIL : RT_DIAGNOSTIC);
+    run.records.writeByte(entry.code);
+    run.records.writeByte(entry.column);
+    if (entry.detail != 0) run.records.writeLong(entry.detail);
 }
+
+}  // namespace
 
 void echoLineDiagnostics(RunState& run)
 {
     LineErrors& errors = run.lineErrors;
     for (int i = 0; i < errors.count; ++i) {
         DiagnosticEntry entry = errors.entries[static_cast<size_t>(i)];
-        run.records.writeByte(entry.detail != 0 ? RT_DIAGNOSTIC_DETAIL : RT_DIAGNOSTIC);
-        run.records.writeByte(entry.code);
-        run.records.writeByte(entry.column);
-        if (entry.detail != 0) run.records.writeLong(entry.detail);
+        writeDiagnosticRecord(run, entry);
         if (!errors.echo) continue;
         std::string line = " ***** ";
-        line += diagnosticText(run, entry.code, entry);
+        line += errors.textOf(entry);
         line += " in line " + rightAligned(uint64_t {run.lineNumber} + 1, 6);
         line += ",column=" + rightAligned(entry.column, 3) + "\n";
         run.platform.consoleWrite(line);
@@ -98,21 +91,18 @@ void echoEndOfSourceDiagnostics(RunState& run, int first)
     LineErrors& errors = run.lineErrors;
     for (int i = first; i < errors.count; ++i) {
         DiagnosticEntry entry = errors.entries[static_cast<size_t>(i)];
-        run.records.writeByte(entry.detail != 0 ? RT_DIAGNOSTIC_DETAIL : RT_DIAGNOSTIC);
-        run.records.writeByte(entry.code);
-        run.records.writeByte(entry.column);
-        if (entry.detail != 0) run.records.writeLong(entry.detail);
-        run.platform.consoleWrite(" ***** " + diagnosticText(run, entry.code, entry) + " after the last line\n");
+        writeDiagnosticRecord(run, entry);
+        run.platform.consoleWrite(" ***** " + std::string(errors.textOf(entry)) + " after the last line\n");
         if (!run.options.editorDiagnostics) continue;
         // Reported where the block that was left open begins.
-        const DiagnosticDetail* detail = entry.detail != 0 ? &run.diagnosticDetails[entry.detail - 1] : nullptr;
+        const DiagnosticDetail* detail = errors.detailOf(entry);
         std::string text;
         if (detail && detail->noteFrame != NO_FRAME)
             text = place(run.frames.fileLine(detail->noteFrame, detail->noteLine), 0);
         else
             text = run.frames[0].path + ":";
         text += isErrorSeverity(entry.code) ? " error: " : " warning: ";
-        text += diagnosticText(run, entry.code, entry) + "\n";
+        text += std::string(errors.textOf(entry)) + "\n";
         run.platform.errorWrite(text);
     }
     errors.count = first;
@@ -123,7 +113,7 @@ void handleDiagnosticRecord(RunState& run, bool withDetail)
     uint8_t code = run.records.readByte();
     uint8_t column = run.records.readByte();
     uint32_t detail = withDetail ? run.records.readLong() : 0;
-    run.lineErrors.add(static_cast<ErrorCode>(code + DIAGNOSTIC_ECHOED), column, detail);
+    run.lineErrors.addKnownDetail(static_cast<ErrorCode>(code + DIAGNOSTIC_ECHOED), column, detail);
 }
 
 ErrorCode reportListedDiagnostic(RunState& run, DiagnosticEntry entry, std::string_view lineNumberText)
@@ -131,7 +121,7 @@ ErrorCode reportListedDiagnostic(RunState& run, DiagnosticEntry entry, std::stri
     ++run.diagnosticCount;
     int code = entry.code;
     if (code <= DIAGNOSTIC_ECHOED) {
-        std::string line = diagnosticText(run, code, entry);
+        std::string line(run.lineErrors.textOf(entry));
         line += " on line:";
         line += lineNumberText;
         line += " column:" + std::to_string(entry.column) + "\n";
@@ -149,11 +139,11 @@ void reportLateDiagnostics(RunState& run)
     LineErrors& errors = run.lineErrors;
     for (int i = 0; i < errors.count; ++i) {
         DiagnosticEntry entry = errors.entries[static_cast<size_t>(i)];
-        run.platform.consoleWrite(" ***** " + diagnosticText(run, entry.code, entry) + " at the end of the source\n");
+        run.platform.consoleWrite(" ***** " + std::string(errors.textOf(entry)) + " at the end of the source\n");
         ++run.diagnosticCount;
         if (isErrorSeverity(entry.code)) run.errorsReported = true;
     }
-    errors.count = 0;
+    errors.clear();
 }
 
 }  // namespace xasm

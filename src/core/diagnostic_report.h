@@ -21,9 +21,6 @@ void echoLineDiagnostics(RunState& run);
 void echoEndOfSourceDiagnostics(RunState& run, int first);
 // Pass 2: the handler of RT_DIAGNOSTIC and RT_DIAGNOSTIC_DETAIL.
 void handleDiagnosticRecord(RunState& run, bool withDetail);
-// The message of an entry (its code given without the echo mark), followed
-// by its detail.
-std::string diagnosticText(const RunState& run, int code, const DiagnosticEntry& entry);
 // Pass 2: counts one entry of the listed line and reports it on the console
 // unless pass 1 did; returns its code without the echo mark.
 ErrorCode reportListedDiagnostic(RunState& run, DiagnosticEntry entry, std::string_view lineNumberText);

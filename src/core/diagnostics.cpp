@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "core/diagnostics.h"
 
+#include <string>
+
 #include <iterator>
 
 namespace xasm {
@@ -69,11 +71,8 @@ constexpr MessageRow MESSAGES[] = {
     {DIAG_AUTO_INCREMENT, "Wauto increment not allowed"},
     {DIAG_INDIRECTION, "Windirection not allowed"},
     {DIAG_RIGHT_BRACKET_EXPECTED, "Wright bracket expected"},
-    {DIAG_NAME_CUT, "Wname longer than 32 characters--cut"},
-    {DIAG_OPTION_IGNORED, "Woption ignored"},
-    {DIAG_LABEL_REQUIRED, "Wlabel required"},
-    {DIAG_DELIMITER_MISSING, "Wclosing delimiter missing"},
-    {DIAG_DIGIT_EXPECTED, "Wdigit expected"},
+    {DIAG_ADDRESS_WRITTEN_TWICE, "Waddress already written"},
+    {DIAG_OUTSIDE_IMAGE, "Ebyte outside the image"},
     {DIAG_FILE_NOT_FOUND, "Ecannot find file"},
     {DIAG_FILE_INCLUDES_ITSELF, "Efile includes itself"},
     {DIAG_INCLUDES_TOO_DEEP, "Efiles included too deeply"},
@@ -115,5 +114,10 @@ std::string_view storedMessage(int code)
 std::string_view messageText(int code) { return storedMessage(code).substr(1); }
 
 bool isErrorSeverity(int code) { return storedMessage(code)[0] == 'E'; }
+
+std::string withDetail(ErrorCode code, std::string_view details)
+{
+    return std::string(messageText(code)) + ": " + std::string(details);
+}
 
 }  // namespace xasm

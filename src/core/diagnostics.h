@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace xasm {
 
@@ -68,35 +69,32 @@ inline constexpr ErrorCode DIAG_REGISTER_OUT_OF_RANGE = 53;
 inline constexpr ErrorCode DIAG_AUTO_INCREMENT = 54;
 inline constexpr ErrorCode DIAG_INDIRECTION = 55;
 inline constexpr ErrorCode DIAG_RIGHT_BRACKET_EXPECTED = 56;
-// The classic syntax's own.
-inline constexpr ErrorCode DIAG_NAME_CUT = 57;
-inline constexpr ErrorCode DIAG_OPTION_IGNORED = 58;
-inline constexpr ErrorCode DIAG_LABEL_REQUIRED = 59;
-inline constexpr ErrorCode DIAG_DELIMITER_MISSING = 60;
-inline constexpr ErrorCode DIAG_DIGIT_EXPECTED = 61;
+// Raised only by the image options; their text names addresses and lines.
+inline constexpr ErrorCode DIAG_ADDRESS_WRITTEN_TWICE = 57;
+inline constexpr ErrorCode DIAG_OUTSIDE_IMAGE = 58;
 // Included files, conditional assembly, macros and repetitions.
-inline constexpr ErrorCode DIAG_FILE_NOT_FOUND = 62;
-inline constexpr ErrorCode DIAG_FILE_INCLUDES_ITSELF = 63;
-inline constexpr ErrorCode DIAG_INCLUDES_TOO_DEEP = 64;
-inline constexpr ErrorCode DIAG_NO_IF = 65;
-inline constexpr ErrorCode DIAG_ELSE_GIVEN = 66;
-inline constexpr ErrorCode DIAG_IF_NOT_CLOSED = 67;
-inline constexpr ErrorCode DIAG_MACRO_NAME_EXPECTED = 68;
-inline constexpr ErrorCode DIAG_MACRO_DEFINED = 69;
-inline constexpr ErrorCode DIAG_NAME_IS_KEYWORD = 70;
-inline constexpr ErrorCode DIAG_ENDM_WITHOUT_MACRO = 71;
-inline constexpr ErrorCode DIAG_MACRO_NOT_CLOSED = 72;
-inline constexpr ErrorCode DIAG_ENDR_WITHOUT_REPT = 73;
-inline constexpr ErrorCode DIAG_REPT_NOT_CLOSED = 74;
-inline constexpr ErrorCode DIAG_EXITM_OUTSIDE_MACRO = 75;
-inline constexpr ErrorCode DIAG_EXPANSIONS_TOO_DEEP = 76;
-inline constexpr ErrorCode DIAG_BEYOND_END_OF_FILE = 77;
-inline constexpr ErrorCode DIAG_FILE_NAME_EXPECTED = 78;
-inline constexpr ErrorCode DIAG_IMPROPER_PARAMETER = 79;
-inline constexpr ErrorCode DIAG_BINARY_TOO_LARGE = 80;
-inline constexpr ErrorCode DIAG_TOO_MANY_NESTED_LINES = 81;
+inline constexpr ErrorCode DIAG_FILE_NOT_FOUND = 59;
+inline constexpr ErrorCode DIAG_FILE_INCLUDES_ITSELF = 60;
+inline constexpr ErrorCode DIAG_INCLUDES_TOO_DEEP = 61;
+inline constexpr ErrorCode DIAG_NO_IF = 62;
+inline constexpr ErrorCode DIAG_ELSE_GIVEN = 63;
+inline constexpr ErrorCode DIAG_IF_NOT_CLOSED = 64;
+inline constexpr ErrorCode DIAG_MACRO_NAME_EXPECTED = 65;
+inline constexpr ErrorCode DIAG_MACRO_DEFINED = 66;
+inline constexpr ErrorCode DIAG_NAME_IS_KEYWORD = 67;
+inline constexpr ErrorCode DIAG_ENDM_WITHOUT_MACRO = 68;
+inline constexpr ErrorCode DIAG_MACRO_NOT_CLOSED = 69;
+inline constexpr ErrorCode DIAG_ENDR_WITHOUT_REPT = 70;
+inline constexpr ErrorCode DIAG_REPT_NOT_CLOSED = 71;
+inline constexpr ErrorCode DIAG_EXITM_OUTSIDE_MACRO = 72;
+inline constexpr ErrorCode DIAG_EXPANSIONS_TOO_DEEP = 73;
+inline constexpr ErrorCode DIAG_BEYOND_END_OF_FILE = 74;
+inline constexpr ErrorCode DIAG_FILE_NAME_EXPECTED = 75;
+inline constexpr ErrorCode DIAG_IMPROPER_PARAMETER = 76;
+inline constexpr ErrorCode DIAG_BINARY_TOO_LARGE = 77;
+inline constexpr ErrorCode DIAG_TOO_MANY_NESTED_LINES = 78;
 
-constexpr int MESSAGE_COUNT = 81;
+constexpr int MESSAGE_COUNT = 78;
 constexpr uint8_t DIAGNOSTIC_ECHOED = 128;  // added in pass 2 to codes already shown in pass 1
 constexpr int MAX_LINE_DIAGNOSTICS = 256;
 
@@ -105,20 +103,22 @@ std::string_view storedMessage(int code);
 // The text without its severity letter.
 std::string_view messageText(int code);
 bool isErrorSeverity(int code);
+// A message that names what it concerns: its text, a colon and the details,
+// so that it still begins with the text of its code.
+std::string withDetail(ErrorCode code, std::string_view details);
 
 struct DiagnosticEntry {
     uint8_t code;
     uint8_t column;
-    // 0, or 1 + the index of the text that follows the message (a file
-    // name, the line of an unclosed block) in the run's detail list.
-    uint32_t detail = 0;
+    uint32_t detail = 0;  // 1-based into LineErrors::details: a text that replaces the message's
 };
 
-// What a diagnostic names besides its message, and where the thing it
-// names stands (an unclosed .IF): a note of the editor reports.
+// The text of a diagnostic that says more than its message (which address,
+// which file, the line of an unclosed block), and where the thing it names
+// stands, for a note of the editor reports (none: noteFrame is ~0).
 struct DiagnosticDetail {
     std::string text;
-    uint32_t noteFrame = 0xFFFFFFFFu;  // none
+    uint32_t noteFrame = 0xFFFFFFFFu;
     uint32_t noteLine = 0;
     std::string noteText;
 };
@@ -134,22 +134,69 @@ struct LineErrors {
         }
         entries[static_cast<size_t>(count++)] = {code, column, detail};
     }
+    // A diagnostic whose text says more than its message (which address,
+    // which line); at most a few such texts per line are kept.
+    void addWithText(ErrorCode code, std::string text)
+    {
+        if (lineDetails_ >= MAX_DETAILED_DIAGNOSTICS) return;
+        ++lineDetails_;
+        DiagnosticDetail detail;
+        detail.text = std::move(text);
+        addWithDetail(code, 0, std::move(detail));
+    }
+    // The same at a column, with a note for the editor reports (pass 1:
+    // a missing file, an unclosed block; one per line or block).
+    void addWithDetail(ErrorCode code, uint8_t column, DiagnosticDetail detail)
+    {
+        details.push_back(std::move(detail));
+        add(code, column, static_cast<uint32_t>(details.size()));
+    }
+    // Pass 2: a diagnostic of pass 1 that came with a detail of its own.
+    void addKnownDetail(ErrorCode code, uint8_t column, uint32_t detail)
+    {
+        if (detail > details.size()) detail = 0;
+        add(code, column, detail);
+    }
+    // The text to report: the entry's own text, or its message's.
+    std::string_view textOf(DiagnosticEntry entry) const
+    {
+        if (entry.detail != 0) return details[entry.detail - 1u].text;
+        return messageText(entry.code > DIAGNOSTIC_ECHOED ? entry.code - DIAGNOSTIC_ECHOED : entry.code);
+    }
+    const DiagnosticDetail* detailOf(DiagnosticEntry entry) const
+    {
+        return entry.detail != 0 ? &details[entry.detail - 1u] : nullptr;
+    }
+    void clear()
+    {
+        count = 0;
+        lineDetails_ = 0;
+    }
     // Drops the first `done` entries and keeps the rest in order.
     void dropFirst(int done)
     {
         int later = count - done;
         for (int i = 0; i < later; ++i) entries[static_cast<size_t>(i)] = entries[static_cast<size_t>(done + i)];
         count = later > 0 ? later : 0;
+        if (count == 0) lineDetails_ = 0;
     }
     void resetForPass1()
     {
-        count = 0;
+        clear();
+        details.clear();
         echo = true;
     }
 
     int count = 0;
     std::array<DiagnosticEntry, MAX_LINE_DIAGNOSTICS> entries {};
     bool echo = false;
+    // The detailed texts of the run: pass 2 finds those of pass 1 by the
+    // number that the record stream carries.
+    std::vector<DiagnosticDetail> details;
+    static constexpr size_t MAX_DETAILED_DIAGNOSTICS = 8;
+
+private:
+    size_t lineDetails_ = 0;
 };
 
 }  // namespace xasm

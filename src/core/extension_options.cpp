@@ -105,6 +105,81 @@ std::string setNestedLineLimit(ExtensionOptions& options, std::string_view value
     return {};
 }
 
+std::string setCpu(ExtensionOptions& options, std::string_view value, bool)
+{
+    if (value.empty()) return "needs the name of a processor";
+    options.cpu = std::string(value);
+    return {};
+}
+
+std::string setFailOn(ExtensionOptions& options, std::string_view value, bool)
+{
+    if (value == "warnings")
+        options.failOn = FailOn::Warnings;
+    else if (value == "errors")
+        options.failOn = FailOn::Errors;
+    else
+        return "the level is warnings or errors";
+    return {};
+}
+
+template <bool OutputOptions::*Flag>
+std::string setFlag(ExtensionOptions& options, std::string_view, bool)
+{
+    options.outputs.*Flag = true;
+    return {};
+}
+
+template <std::string OutputOptions::*Field>
+std::string setName(ExtensionOptions& options, std::string_view value, bool)
+{
+    if (value.empty()) return "the name is empty";
+    options.outputs.*Field = std::string(value);
+    return {};
+}
+
+std::string setFill(ExtensionOptions& options, std::string_view value, bool)
+{
+    options.outputs.fill = parseHexByte(value);
+    if (!options.outputs.fill) return std::string(value) + " is not a byte in hexadecimal (00 to FF)";
+    return {};
+}
+
+std::string setImage(ExtensionOptions& options, std::string_view value, bool)
+{
+    options.outputs.image = parseAddressRange(value);
+    if (!options.outputs.image)
+        return std::string(value) + " is not START-END, two hexadecimal addresses with START not above END";
+    return {};
+}
+
+std::string setRecordLength(ExtensionOptions& options, std::string_view value, bool)
+{
+    options.outputs.recordLength = parseRecordLength(value);
+    if (!options.outputs.recordLength)
+        return std::string(value) + " is not a number from " + std::to_string(MIN_RECORD_LENGTH) + " to " +
+               std::to_string(MAX_RECORD_LENGTH);
+    return {};
+}
+
+std::string setHeader(ExtensionOptions& options, std::string_view value, bool valueGiven)
+{
+    std::string problem = headerTextProblem(value);
+    if (!problem.empty()) return problem;
+    options.outputs.srecHeader = true;
+    if (valueGiven) options.outputs.srecHeaderText = std::string(value);
+    return {};
+}
+
+std::string setXref(ExtensionOptions& options, std::string_view value, bool valueGiven)
+{
+    if (!valueGiven) {
+        options.outputs.xref = true;
+        return {};
+    }
+    return setName<&OutputOptions::xrefName>(options, value, valueGiven);
+}
+
 constexpr std::array ROWS = {
     ExtensionOptionRow {"--help", "", OptionValue::None, "", "print the switches and options, then exit", setHelp},
     ExtensionOptionRow {"--version", "", OptionValue::None, "", "print the version, then exit", setVersion},
@@ -121,6 +196,40 @@ constexpr std::array ROWS = {
     ExtensionOptionRow {"--max-nested-lines", "", OptionValue::Required, "N",
                         "stop after N lines from included files and expansions (default 10000000)",
                         setNestedLineLimit},
+    ExtensionOptionRow {"--fail-on", "", OptionValue::Required, "LEVEL",
+                        "+E, failing on warnings (any diagnostic) or errors", setFailOn},
+    ExtensionOptionRow {"--cpu", "", OptionValue::Required, "NAME",
+                        "the processor (asm68: 6800 6801 6803 68hc11; asm685: 6805)", setCpu},
+    ExtensionOptionRow {"--binary", "", OptionValue::None, "", "write a raw image NAME.BIN in place of the object file",
+                        setFlag<&OutputOptions::binary>},
+    ExtensionOptionRow {"--fill", "", OptionValue::Required, "HEX", "fill byte of the --binary image (default FF)",
+                        setFill},
+    ExtensionOptionRow {"--image", "", OptionValue::Required, "START-END",
+                        "the --binary image covers START to END (hexadecimal)", setImage},
+    ExtensionOptionRow {"--overlap-warnings", "", OptionValue::None, "",
+                        "warn when the program writes an address twice", setFlag<&OutputOptions::overlapWarnings>},
+    ExtensionOptionRow {"--srec-header", "", OptionValue::Optional, "TEXT",
+                        "an S0 header record first (default: the source name)", setHeader},
+    ExtensionOptionRow {"--srec-length", "", OptionValue::Required, "N",
+                        "data bytes per record, 1 to 32 (default 16)", setRecordLength},
+    ExtensionOptionRow {"--sorted", "", OptionValue::None, "", "write the S-records in ascending address order",
+                        setFlag<&OutputOptions::sorted>},
+    ExtensionOptionRow {"--output-dir", "", OptionValue::Required, "DIR", "write every output into the folder DIR",
+                        setName<&OutputOptions::outputDir>},
+    ExtensionOptionRow {"--object", "", OptionValue::Required, "FILE", "name of the object file (or the image)",
+                        setName<&OutputOptions::objectName>},
+    ExtensionOptionRow {"--listing", "", OptionValue::Required, "FILE", "name of the listing",
+                        setName<&OutputOptions::listingName>},
+    ExtensionOptionRow {"--symbols", "", OptionValue::Required, "FILE", "name of the symbol file (+D)",
+                        setName<&OutputOptions::symbolsName>},
+    ExtensionOptionRow {"--map", "", OptionValue::Required, "FILE", "write a map of the symbols to FILE",
+                        setName<&OutputOptions::mapName>},
+    ExtensionOptionRow {"--noice", "", OptionValue::Required, "FILE",
+                        "write the symbols as a NoICE command file", setName<&OutputOptions::noiceName>},
+    ExtensionOptionRow {"--xref", "", OptionValue::Optional, "FILE",
+                        "cross-reference after the symbol table, or in FILE", setXref},
+    ExtensionOptionRow {"--quiet", "", OptionValue::None, "",
+                        "only the diagnostics (and the summary when not 0)", setFlag<&OutputOptions::quiet>},
 };
 
 constexpr bool namesAreUnique()
@@ -201,6 +310,8 @@ ArgumentSplit splitArguments(const std::vector<std::string>& arguments, Extensio
             split.parameters.push_back(argument);
         }
     }
+    for (const std::string& conflict : outputOptionConflicts(options.outputs))
+        split.errors.push_back("option " + conflict);
     return split;
 }
 

@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/output_options.h"
+
 namespace xasm {
 
 // A symbol that --define gives a value before the first line.
@@ -21,6 +23,11 @@ struct SymbolDefinition {
 
 // What the extension options set. Each feature adds its fields here and its
 // rows to the table in extension_options.cpp.
+// What the exit status under +E answers: whether any diagnostic was
+// reported (warnings included, as the summary counts them), or only one of
+// severity E.
+enum class FailOn { Unset, Warnings, Errors };
+
 struct ExtensionOptions {
     bool helpWanted = false;
     bool versionWanted = false;
@@ -32,6 +39,9 @@ struct ExtensionOptions {
     // --max-nested-lines: lines that included files and expansions may
     // give a run, against runaway macros and inclusions.
     uint64_t nestedLineLimit = 10'000'000;
+    FailOn failOn = FailOn::Unset;  // --fail-on; given, it also turns +E on
+    std::string cpu;  // --cpu=NAME as given; the program checks the name
+    OutputOptions outputs;
 };
 
 enum class OptionValue { None, Required, Optional };

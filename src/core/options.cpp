@@ -277,7 +277,7 @@ void setDefaultOptions(AsmOptions& options, SetupState& setup)
     options.symbolFile = false;
     options.pageWidth = 132;
     options.pageLength = 66;
-    options.machineLevel = 1;
+    options.machineLevel = options.defaultMachineLevel;
     setup.commandLinePhase = true;
 }
 
@@ -286,6 +286,34 @@ ParsedCommand parseCommandText(std::string_view text, AsmOptions& options, const
     CommandTextParser parser(text, CommandTextParser::Mode::CommandLine, options, setup.commandLinePhase);
     return parser.run();
 }
+
+namespace {
+
+// The names of the outputs from the ones derived from the source name and
+// from the output options: a name given whole stands as given, inside the
+// output folder unless it is absolute, as does every derived one.
+void placeOutputs(FileNames& names, const AsmOptions& options, std::string listName, std::string symbolFileName,
+                  std::string objectName)
+{
+    const OutputOptions& outputs = options.extensions.outputs;
+    names.outputFolder = outputs.outputDir;
+    if (!names.outputFolder.empty() && names.outputFolder.back() != '/') names.outputFolder += '/';
+    auto given = [&](const std::string& name) {
+        if (name.empty() || name[0] == '/') return name;
+        return names.outputFolder + name;
+    };
+    auto derived = [&](const std::string& own, std::string name) {
+        return own.empty() ? names.outputFolder + std::move(name) : given(own);
+    };
+    names.listName = derived(outputs.listingName, std::move(listName));
+    names.symbolFileName = derived(outputs.symbolsName, std::move(symbolFileName));
+    names.objectName = derived(outputs.objectName, std::move(objectName));
+    names.mapName = given(outputs.mapName);
+    names.noiceName = given(outputs.noiceName);
+    names.xrefName = given(outputs.xrefName);
+}
+
+}  // namespace
 
 void deriveFileNames(const ParsedCommand& parsed, FileNames& names, const AsmOptions& options)
 {
@@ -308,9 +336,68 @@ void deriveFileNames(const ParsedCommand& parsed, FileNames& names, const AsmOpt
         bool hasOwnExtension = base.find('.') != std::string::npos && base[0] != '.';
         return hasOwnExtension ? base : base + extension;
     };
-    names.listName = cutName(options.listDevice + withExtension(names.baseName, ".LST"));
-    names.symbolFileName = cutName(options.listDevice + names.baseName + ".sym");
-    names.objectName = cutName(withExtension(names.baseName, ".OBJ"));
+    const char* objectExtension = options.extensions.outputs.binary ? ".BIN" : ".OBJ";
+    placeOutputs(names, options, cutName(options.listDevice + withExtension(names.baseName, ".LST")),
+                 cutName(options.listDevice + names.baseName + ".sym"),
+                 cutName(withExtension(names.baseName, objectExtension)));
+}
+
+std::vector<NamedOutput> namedOutputs(const AsmOptions& options, const FileNames& names)
+{
+    std::vector<NamedOutput> outputs {{options.extensions.outputs.binary ? "image file" : "object file", names.objectName}};
+    if (options.listingWanted) {
+        outputs.push_back({"listing file", names.listName});
+        outputs.push_back({"symbol file", names.symbolFileName});
+    }
+    if (!names.mapName.empty()) outputs.push_back({"map file", names.mapName});
+    if (!names.noiceName.empty()) outputs.push_back({"NoICE file", names.noiceName});
+    if (!names.xrefName.empty()) outputs.push_back({"cross-reference file", names.xrefName});
+    if (!options.extensions.dependFile.empty()) outputs.push_back({"make rule file", options.extensions.dependFile});
+    return outputs;
+}
+
+namespace {
+
+// The 1-based position of the last "." of a typed name (0 when none), and
+// the name without its extension.
+struct NameParts {
+    size_t lastDot;
+    std::string base;
+};
+
+NameParts splitExtension(const std::string& name)
+{
+    size_t dot = name.rfind('.');
+    size_t i = dot == std::string::npos ? 0 : dot + 1;
+    bool hasExtension = i > 1 && name[i - 2] != '.';
+    return {i, hasExtension ? name.substr(0, i - 1) : name};
+}
+
+}  // namespace
+
+bool grammarMisreadsName(std::string_view parameter)
+{
+    if (parameter.empty() || parameter[0] == '+' || parameter[0] == '-') return false;
+    if (!startsName(parameter[0])) return true;
+    for (char c : parameter)
+        if (!isNameChar(c)) return true;
+    size_t separator = parameter.find_last_of("/\\");
+    std::string name(parameter.substr(separator == std::string_view::npos ? 0 : separator + 1));
+    size_t length = parameter.size() + (splitExtension(name).lastDot <= 1 ? 4 : 0);
+    return length > MAX_FILE_NAME;
+}
+
+void deriveWholeParameterNames(const std::string& parameter, FileNames& names, const AsmOptions& options)
+{
+    size_t separator = parameter.find_last_of("/\\");
+    std::string name = parameter.substr(separator == std::string::npos ? 0 : separator + 1);
+    NameParts parts = splitExtension(name);
+    names.typedSourceName = parameter + (parts.lastDot <= 1 ? ".ASM" : "");
+    names.sourceName = upperCase(names.typedSourceName);
+    names.baseName = upperCase(parts.base);
+    placeOutputs(names, options, options.listDevice + names.baseName + ".LST",
+                 options.listDevice + names.baseName + ".sym",
+                 names.baseName + (options.extensions.outputs.binary ? ".BIN" : ".OBJ"));
 }
 
 std::string formatStamp(const DateTime& when)

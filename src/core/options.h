@@ -34,6 +34,7 @@ struct AsmOptions {
     bool listingFixed = false;
     int16_t machineLevel = 1;
     int16_t maxMachineLevel = 1;
+    int16_t defaultMachineLevel = 1;  // what setDefaultOptions gives machineLevel: --cpu may raise it
     bool singleObjectFile = true;
     bool symbolListing = true;
     std::string listDevice;
@@ -55,7 +56,23 @@ struct FileNames {
     std::string headerText;
     std::string typedSourceName;  // the source name with the case the user typed it in
     std::string sourceHostPath;   // the file actually opened
+    // The outputs of the options for other tools (empty: not written), and
+    // the folder of --output-dir with its "/" (empty: the current folder).
+    std::string mapName;
+    std::string noiceName;
+    std::string xrefName;
+    std::string outputFolder;
 };
+
+// An output of the run with a name of its own, for the refusal of names
+// that would replace the source or each other.
+struct NamedOutput {
+    std::string_view what;  // "object file", "listing file", ...
+    std::string name;
+};
+
+// Every output the options and switches ask for, object file first.
+std::vector<NamedOutput> namedOutputs(const AsmOptions& options, const FileNames& names);
 
 // The state of the command-line set-up that lives across attempts.
 struct SetupState {
@@ -102,6 +119,19 @@ ParsedCommand parseCommandText(std::string_view text, AsmOptions& options, const
 
 // Fills the derived names from a parsed command.
 void deriveFileNames(const ParsedCommand& parsed, FileNames& names, const AsmOptions& options);
+
+// True for a program parameter that the switch grammar would not read as
+// the name it spells: one that holds a character no name may hold (such as
+// "+", "-", ":" or a blank), starts with one that cannot start a name, or
+// is longer than a name may be. A parameter that starts with "+" or "-" is
+// a switch, never such a name.
+bool grammarMisreadsName(std::string_view parameter);
+
+// The names of a run whose source is a whole parameter: the source is the
+// parameter with ".ASM" added when its last part has no extension; the
+// outputs take that part without its extension, in upper case, with their
+// own extensions, in the current directory. Nothing is cut to 80 characters.
+void deriveWholeParameterNames(const std::string& parameter, FileNames& names, const AsmOptions& options);
 
 // "mm/dd/yyyy hh:mm:ss" with blank-padded month and hour, 19 characters.
 std::string formatStamp(const DateTime& when);

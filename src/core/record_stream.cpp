@@ -74,7 +74,13 @@ void RecordStream::writeLiteralBytes(std::initializer_list<uint8_t> objectBytes)
 
 void RecordStream::finish()
 {
-    if (!bytes.finish()) errors_.add(DIAG_DISK_FULL, 0);
+    if (!bytes.finish()) reportFullDisk();
+}
+
+void RecordStream::reportFullDisk()
+{
+    errors_.add(DIAG_DISK_FULL, 0);
+    outputs_.noteShortWrite("record stream", "No space left on device");
 }
 
 }  // namespace xasm

@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "core/diagnostics.h"
+#include "core/output_set.h"
 #include "platform/platform.h"
 
 namespace xasm {
@@ -113,14 +114,15 @@ private:
 };
 
 // The records as pass 1 writes them and pass 2 reads them. A short write is
-// the disk-full diagnostic of the line being assembled.
+// the disk-full diagnostic of the line being assembled, and the records
+// lost make every output of the run incomplete.
 class RecordStream {
 public:
-    explicit RecordStream(LineErrors& errors) : errors_(errors) {}
+    RecordStream(LineErrors& errors, OutputSet& outputs) : errors_(errors), outputs_(outputs) {}
 
     void writeByte(uint8_t byte)
     {
-        if (!bytes.put(byte)) errors_.add(DIAG_DISK_FULL, 0);
+        if (!bytes.put(byte)) reportFullDisk();
     }
     void writeWord(uint16_t word)  // high byte first
     {
@@ -158,7 +160,10 @@ public:
     InterFile bytes;
 
 private:
+    void reportFullDisk();
+
     LineErrors& errors_;
+    OutputSet& outputs_;
 };
 
 // Which record ends a statement's listing line. A line is listed when the

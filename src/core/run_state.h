@@ -12,6 +12,7 @@
 #include "core/diagnostics.h"
 #include "core/editor_lines.h"
 #include "core/options.h"
+#include "core/output_set.h"
 #include "core/record_stream.h"
 #include "core/source_frames.h"
 #include "platform/platform.h"
@@ -35,16 +36,7 @@ struct RunState {
         lineErrors.resetForPass1();
         sourceEnded = false;
         editorLine = 1;
-        diagnosticDetails.clear();
         localLabelStretch = 0;
-    }
-
-    // Keeps what a diagnostic names besides its message; the result is the
-    // entry's detail.
-    uint32_t addDetail(DiagnosticDetail detail)
-    {
-        diagnosticDetails.push_back(std::move(detail));
-        return static_cast<uint32_t>(diagnosticDetails.size());
     }
 
     Platform& platform;
@@ -66,20 +58,22 @@ struct RunState {
     // The inputs of the run; `frames.current` is the input of the current
     // statement in either pass.
     SourceFrames frames;
-    std::vector<DiagnosticDetail> diagnosticDetails;
     // The stretch of source between two labels, to which the local labels
     // (1$:) that the scanner meets belong.
     uint32_t localLabelStretch = 0;
 
+    // The listing, object, segment and symbol files, put in place together
+    // when the run has finished well.
+    OutputSet outputs {platform};
     LineErrors lineErrors;
-    RecordStream records {lineErrors};
+    RecordStream records {lineErrors, outputs};
 };
 
 inline void recordDiagnostic(RunState& run, ErrorCode code, uint8_t column) { run.lineErrors.add(code, column); }
-// A diagnostic whose message is followed by a text of its own.
+// A diagnostic whose text says more than its message, with its note.
 inline void recordDiagnostic(RunState& run, ErrorCode code, uint8_t column, DiagnosticDetail detail)
 {
-    run.lineErrors.add(code, column, run.addDetail(std::move(detail)));
+    run.lineErrors.addWithDetail(code, column, std::move(detail));
 }
 
 }  // namespace xasm

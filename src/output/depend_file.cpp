@@ -34,9 +34,9 @@ std::string dependRule(const std::vector<std::string>& targets, const std::strin
     return rule + "\n";
 }
 
-void writeDependFile(Platform& platform, const std::string& path, const std::string& rule)
+void writeDependFile(OutputSet& outputs, const std::string& path, const std::string& rule)
 {
-    TextFile file = createTextFile(platform, path);
+    TextFile file = createTextFile(outputs, path);
     file.write(rule);
     file.close();
 }

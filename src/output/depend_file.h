@@ -6,13 +6,14 @@
 #include <string>
 #include <vector>
 
-#include "platform/platform.h"
+#include "core/output_set.h"
 
 namespace xasm {
 
 // "OBJ: SOURCE INCLUDED..." with the names escaped for make, one line.
 std::string dependRule(const std::vector<std::string>& targets, const std::string& source,
                        const std::vector<std::string>& included);
-void writeDependFile(Platform& platform, const std::string& path, const std::string& rule);
+// Written as an output of the run: put in place with the others.
+void writeDependFile(OutputSet& outputs, const std::string& path, const std::string& rule);
 
 }  // namespace xasm

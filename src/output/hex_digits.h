@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace xasm {
 
@@ -14,6 +15,15 @@ void formatHexByte(Char* out, uint8_t b)
 {
     out[0] = static_cast<Char>(HEX_DIGITS[b >> 4]);
     out[1] = static_cast<Char>(HEX_DIGITS[b & 15]);
+}
+
+// Four digits, high nibble first.
+inline std::string hexWordText(uint16_t value)
+{
+    std::string text(4, '0');
+    formatHexByte(text.data(), static_cast<uint8_t>(value >> 8));
+    formatHexByte(text.data() + 2, static_cast<uint8_t>(value));
+    return text;
 }
 
 }  // namespace xasm

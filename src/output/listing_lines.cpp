@@ -163,6 +163,12 @@ void ListingLines::advanceLineNumber()
     }
 }
 
+std::string sixDigitLineNumber(uint32_t line)
+{
+    std::string digits = std::to_string(line % 1000000);
+    return std::string(6 - digits.size(), '0') + digits;
+}
+
 void ListingLines::lineListed()
 {
     run_.editorLine = run_.editorLines.next();
@@ -233,23 +239,22 @@ void ListingLines::listDiagnostics()
     std::string_view lineNumber(numbers.currentLineNumber.data(), numbers.currentLineNumber.size());
     for (int i = 0; i < errors.count; ++i) {
         DiagnosticEntry entry = errors.entries[static_cast<size_t>(i)];
-        listDiagnosticEntry(reportListedDiagnostic(run_, entry, lineNumber), entry);
+        listDiagnosticEntry(reportListedDiagnostic(run_, entry, lineNumber), entry.column, errors.textOf(entry));
     }
-    errors.count = 0;
+    errors.clear();
 }
 
 // A caret under the source column (the column counts from the start of the
 // source text), a banner with the severity, the message.
-void ListingLines::listDiagnosticEntry(uint8_t code, const DiagnosticEntry& entry)
+void ListingLines::listDiagnosticEntry(uint8_t code, uint8_t column, std::string_view text)
 {
-    uint8_t column = entry.column;
     if (column != 0) {
         listing_.putBlanks(column + LINE_PREFIX_WIDTH);
         listing_.put('^');
         listing_.endLine();
     }
     listing_.put(isErrorSeverity(code) ? ERROR_BANNER : WARNING_BANNER);
-    listing_.put(diagnosticText(run_, code, entry));
+    listing_.put(text);
     listing_.endLine();
 }
 

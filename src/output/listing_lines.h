@@ -8,8 +8,6 @@
 #include <string>
 #include <string_view>
 
-#include "core/diagnostics.h"
-
 namespace xasm {
 
 struct RunState;
@@ -22,6 +20,10 @@ inline constexpr int LINE_NUMBER_WIDTH = 7;    // six digits and a blank
 inline constexpr int ADDRESS_FIELD_WIDTH = 5;  // four digits and a blank
 inline constexpr int CODE_FIELD_WIDTH = 2 * 8;
 inline constexpr int LINE_PREFIX_WIDTH = LINE_NUMBER_WIDTH + ADDRESS_FIELD_WIDTH + CODE_FIELD_WIDTH;
+
+// A line number as the listing prints it: six digits, from 000000 again
+// after 999999.
+std::string sixDigitLineNumber(uint32_t line);
 
 struct LineNumbers {
     std::array<char, 6> lineNumberText {'0', '0', '0', '0', '0', '1'};
@@ -68,7 +70,7 @@ private:
     void copyRestOfStatement(bool list);
     void listSourceLine();
     void dropLineBytes();
-    void listDiagnosticEntry(uint8_t code, const DiagnosticEntry& entry);
+    void listDiagnosticEntry(uint8_t code, uint8_t column, std::string_view text);
     void listMarkLine(std::string_view text);
 
     ListingWriter& listing_;

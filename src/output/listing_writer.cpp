@@ -30,7 +30,7 @@ void ListingWriter::flush()
 {
     if (file_ && fill_ > 0) {
         size_t written = file_->write(buffer_.data(), fill_);
-        if (written < fill_) platform_->consoleWrite("disk full cannot finish listing\n");
+        if (written < fill_) platform_->consoleWrite(fullDiskReport);
     }
     fill_ = 0;
 }
@@ -94,7 +94,7 @@ void openListing(ListingWriter& listing, RunState& run, const std::string& title
         return;
     }
     if (options.symbolFile) {
-        OpenResult created = run.platform.create(run.names.symbolFileName);
+        OpenResult created = run.outputs.create(run.names.symbolFileName);
         if (created.file) {
             listing.symbolFile = TextFile(std::move(created.file));
         } else {
@@ -103,7 +103,7 @@ void openListing(ListingWriter& listing, RunState& run, const std::string& title
         }
     }
     std::unique_ptr<File> file;
-    OpenResult created = run.platform.create(run.names.listName);
+    OpenResult created = run.outputs.create(run.names.listName);
     if (created.file) {
         file = std::move(created.file);
     } else {

@@ -67,6 +67,8 @@ public:
     int pageLine = 0;
     std::string pageHeader;
     TextFile symbolFile;
+    // What the console says when the file takes less than it is given.
+    std::string_view fullDiskReport = "disk full cannot finish listing\n";
 
 private:
     std::array<uint8_t, LISTING_BLOCK_SIZE> buffer_ {};

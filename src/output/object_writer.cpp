@@ -1,12 +1,14 @@
 // SPDX-License-Identifier: MIT
 #include "output/object_writer.h"
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 
 #include "core/run_state.h"
 #include "output/code_position.h"
 #include "output/hex_digits.h"
+#include "output/listing_lines.h"
 #include "symbols/symbol_table.h"
 
 namespace xasm {
@@ -42,19 +44,21 @@ private:
         length_ += 2;
     }
 
-    // "S1", count, address, 16 data bytes, checksum and CR LF at the most.
-    char text_[2 + 2 * (1 + 2 + OBJECT_RECORD_BYTES + 1) + 2 + 2] = {};
+    // "S0", count, address, the longest header text, checksum and CR LF at
+    // the most; a data record is shorter.
+    static constexpr size_t LONGEST_DATA = std::max<size_t>(MAX_HEADER_TEXT, OBJECT_RECORD_BYTES);
+    char text_[2 + 2 * (1 + 2 + LONGEST_DATA + 1) + 2] = {};
     size_t length_ = 0;
     unsigned sum_ = 0;
 };
 
-RecordText buildRecord(uint16_t format, bool end, uint16_t address, const uint8_t* data, int count)
+RecordText buildRecord(uint16_t format, std::string_view type, uint16_t address, const uint8_t* data, int count)
 {
     RecordText record;
     auto high = static_cast<uint8_t>(address >> 8);
     auto low = static_cast<uint8_t>(address);
     if (format == OBJFMT_SRECORD) {
-        record.raw(end ? "S9" : "S1");
+        record.raw(type);
         record.byte(static_cast<uint8_t>(count + 3));
         record.byte(high);
         record.byte(low);
@@ -65,18 +69,24 @@ RecordText buildRecord(uint16_t format, bool end, uint16_t address, const uint8_
         record.byte(static_cast<uint8_t>(count));
         record.byte(high);
         record.byte(low);
-        record.byte(end ? 1 : 0);
+        record.byte(type == "S9" ? 1 : 0);
         for (int i = 0; i < count; ++i) record.byte(data[i]);
         record.checksum(static_cast<uint8_t>(-record.sum()));
     }
     return record;
 }
 
-TextFile& currentObjectFile(ObjectWriter& object)
+RecordText buildDataRecord(uint16_t format, uint16_t address, const uint8_t* data, int count)
 {
-    if (!object.separateFiles) return object.single;
-    return object.segmentFiles[static_cast<size_t>(object.currentFile)];
+    return buildRecord(format, "S1", address, data, count);
 }
+
+RecordText buildEndRecord(uint16_t format, uint16_t startAddress)
+{
+    return buildRecord(format, "S9", startAddress, nullptr, 0);
+}
+
+ObjectFileOutput& currentObjectFile(ObjectWriter& object) { return object.files[static_cast<size_t>(object.currentFile)]; }
 
 std::string baseNameOf(const std::string& path)
 {
@@ -88,11 +98,46 @@ std::string baseNameOf(const std::string& path)
 void refuseClash(RunState& state, const std::string& name)
 {
     const FileNames& names = state.names;
-    bool clash = lowerCase(name) == lowerCase(baseNameOf(names.sourceHostPath)) ||
+    bool clash = lowerCase(name) == lowerCase(state.names.outputFolder + baseNameOf(names.sourceHostPath)) ||
                  state.platform.sameFile(name, names.sourceHostPath) ||
                  (state.options.listingWanted && lowerCase(name) == lowerCase(names.listName)) ||
                  (state.options.symbolFile && lowerCase(name) == lowerCase(names.symbolFileName));
+    for (const std::string* other : {&names.mapName, &names.noiceName, &names.xrefName})
+        if (lowerCase(name) == lowerCase(*other)) clash = true;
     if (clash) throw IoError(RTE_ACCESS_DENIED, "create", name, "the name is taken by another file of the run");
+}
+
+ObjectSettings settingsOf(const AsmOptions& options, const FileNames& names)
+{
+    const OutputOptions& outputs = options.extensions.outputs;
+    ObjectSettings settings;
+    settings.format = options.objectFormat;
+    settings.recordLength = outputs.dataBytesPerRecord();
+    // The header and the order are S-record options; Intel HEX (which a
+    // .COMMAND in the source may still choose) has neither.
+    if (outputs.srecHeader && settings.format == OBJFMT_SRECORD)
+        settings.header = outputs.srecHeaderText.value_or(names.sourceName);
+    settings.sorted = outputs.sorted && settings.format == OBJFMT_SRECORD;
+    settings.binary = outputs.binary;
+    settings.imageRange = outputs.image;
+    settings.fill = outputs.fillByte();
+    settings.checkOverlaps = outputs.checksOverlaps();
+    return settings;
+}
+
+// An image file is created only when it is complete, at the end.
+ObjectFileOutput openOutput(ObjectWriter& object, RunState& run, const std::string& name)
+{
+    ObjectFileOutput output;
+    output.name = name;
+    if (object.settings.binary) return output;
+    output.text = createTextFile(run.outputs, name);
+    return output;
+}
+
+void startRecords(ObjectWriter& object, ObjectFileOutput& output)
+{
+    if (object.settings.header) output.text.write(formatHeaderRecord(*object.settings.header));
 }
 
 // Separate-file mode: one file per distinct segment file name, in slot
@@ -100,77 +145,150 @@ void refuseClash(RunState& state, const std::string& name)
 void openSegmentFiles(ObjectWriter& object, RunState& state, std::span<const SymbolRef> segments,
                       const SymbolTable& symbols)
 {
+    std::string_view extension = object.settings.binary ? ".BIN" : ".SEG";
+    auto nameOf = [&](SymbolRef ref) { return state.names.outputFolder + segmentFileName(symbols[ref], extension); };
     std::map<std::string, int> byName;
-    object.segmentFiles.clear();
+    object.files.clear();
     object.slotFile.assign(segments.size(), -1);
     // Every name is checked before the first file is created.
     for (SymbolRef ref : segments)
-        if (ref != NO_SYMBOL) refuseClash(state, segmentFileName(symbols[ref]));
+        if (ref != NO_SYMBOL) refuseClash(state, nameOf(ref));
     for (size_t slot = 0; slot < segments.size(); ++slot) {
         SymbolRef ref = segments[slot];
         if (ref == NO_SYMBOL) continue;
-        std::string name = segmentFileName(symbols[ref]);
+        std::string name = nameOf(ref);
         auto found = byName.find(name);
         if (found == byName.end()) {
-            found = byName.emplace(name, static_cast<int>(object.segmentFiles.size())).first;
-            object.segmentFiles.push_back(createTextFile(state.platform, name));
-            object.fileNames.push_back(name);
-            object.segmentFiles.back().write("\r\n");
+            found = byName.emplace(name, static_cast<int>(object.files.size())).first;
+            object.files.push_back(openOutput(object, state, name));
+            if (!object.settings.binary) {
+                object.files.back().text.write("\r\n");
+                startRecords(object, object.files.back());
+            }
         }
         object.slotFile[slot] = found->second;
     }
     object.currentFile = object.slotFile[0];
 }
 
-void writeEndRecord(ObjectWriter& object, TextFile& file, uint16_t startAddress)
+// --sorted: the records of a file in ascending address order, those of one
+// address in the order they were written.
+void writeHeldRecords(ObjectWriter&, ObjectFileOutput& output)
 {
-    flushObjectRecord(object);
-    file.write(buildRecord(object.format, true, startAddress, nullptr, 0).text());
+    std::stable_sort(output.held.begin(), output.held.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& [address, text] : output.held) output.text.write(text);
+    output.held.clear();
+}
+
+void writeImage(ObjectWriter& object, ObjectFileOutput& output)
+{
+    std::optional<AddressRange> range = object.settings.imageRange ? object.settings.imageRange : output.image.written();
+    TextFile file = createTextFile(object.run->outputs, output.name);
+    if (range) file.write(output.image.render(*range, object.settings.fill));
+    file.close();
+}
+
+// The overlap warning and the range error of the images, each once a line
+// and naming the first address concerned.
+void checkImageByte(ObjectWriter& object, uint16_t address)
+{
+    const ObjectSettings& settings = object.settings;
+    uint32_t line = object.lines->linesRead + 1;
+    if (settings.checkOverlaps) {
+        uint32_t before = object.owners.claim(address, line);
+        if (before != 0 && object.overlapReported != line) {
+            object.overlapReported = line;
+            object.run->lineErrors.addWithText(DIAG_ADDRESS_WRITTEN_TWICE,
+                                               withDetail(DIAG_ADDRESS_WRITTEN_TWICE, "$" + hexWordText(address) +
+                                                                                          " by line " +
+                                                                                          sixDigitLineNumber(before)));
+        }
+    }
+    if (settings.imageRange && !settings.imageRange->contains(address)) {
+        object.outsideImage = true;
+        if (object.outsideReported != line) {
+            object.outsideReported = line;
+            object.run->lineErrors.addWithText(
+                DIAG_OUTSIDE_IMAGE,
+                withDetail(DIAG_OUTSIDE_IMAGE, "$" + hexWordText(address) + " not in " + imageRangeText(object)));
+        }
+    }
 }
 
 }  // namespace
 
 std::string formatDataRecord(uint16_t format, uint16_t address, const uint8_t* data, int count)
 {
-    return std::string(buildRecord(format, false, address, data, count).text());
+    return std::string(buildDataRecord(format, address, data, count).text());
 }
 
 std::string formatEndRecord(uint16_t format, uint16_t startAddress)
 {
-    return std::string(buildRecord(format, true, startAddress, nullptr, 0).text());
+    return std::string(buildEndRecord(format, startAddress).text());
 }
 
-std::string segmentFileName(const SymbolRecord& segment)
+std::string formatHeaderRecord(std::string_view text)
+{
+    text = text.substr(0, MAX_HEADER_TEXT);
+    return std::string(buildRecord(OBJFMT_SRECORD, "S0", 0, reinterpret_cast<const uint8_t*>(text.data()),
+                                   static_cast<int>(text.size()))
+                           .text());
+}
+
+std::string imageRangeText(const ObjectWriter& object)
+{
+    if (!object.settings.imageRange) return {};
+    return "$" + hexWordText(object.settings.imageRange->first) + "-$" + hexWordText(object.settings.imageRange->last);
+}
+
+std::string segmentFileName(const SymbolRecord& segment, std::string_view extension)
 {
     std::string name(segment.name.data(), NAME_LENGTH);
     size_t blank = name.find(' ');
     if (blank != std::string::npos) name.resize(blank);
-    name += ".SEG";
+    name += extension;
     size_t dots = name.find_first_not_of('.');
     name.erase(0, dots == std::string::npos ? name.size() : dots);
     if (name.size() > MAX_FILE_NAME) name.resize(MAX_FILE_NAME);
     return name;
 }
 
-void openObjectOutput(ObjectWriter& object, RunState& run, std::span<const SymbolRef> segments, bool segmentsDefined,
-                      const SymbolTable& symbols)
+void openObjectOutput(ObjectWriter& object, RunState& run, const LineNumbers& lines,
+                      std::span<const SymbolRef> segments, bool segmentsDefined, const SymbolTable& symbols)
 {
-    object.format = run.options.objectFormat;
+    object.settings = settingsOf(run.options, run.names);
     object.record = {};
+    object.run = &run;
+    object.lines = &lines;
+    object.owners = {};
+    object.overlapReported = 0;
+    object.outsideReported = 0;
+    object.outsideImage = false;
     object.separateFiles = !run.options.singleObjectFile && segmentsDefined;
-    object.fileNames.clear();
     if (object.separateFiles) {
         openSegmentFiles(object, run, segments, symbols);
-    } else {
-        object.single = createTextFile(run.platform, run.names.objectName);
-        object.fileNames.push_back(run.names.objectName);
+        return;
     }
+    object.files.clear();
+    object.files.push_back(openOutput(object, run, run.names.objectName));
+    if (!object.settings.binary) startRecords(object, object.files.back());
+    object.slotFile.assign(1, 0);
+    object.currentFile = 0;
 }
 
 void addObjectByte(ObjectWriter& object, uint16_t address, uint8_t byte)
 {
+    if (object.settings.checkOverlaps || object.settings.imageRange) checkImageByte(object, address);
+    if (object.settings.binary) {
+        currentObjectFile(object).image.put(address, byte);
+        return;
+    }
     ObjectRecordBuffer& record = object.record;
-    if (record.count >= OBJECT_RECORD_BYTES) flushObjectRecord(object);
+    // A record holds consecutive addresses: where the location wraps past
+    // $FFFF to $0000, a new record begins, as the listing shows it.
+    bool wraps = record.count > 0 && uint32_t {record.address} + static_cast<uint32_t>(record.count) > 0xFFFF;
+    if (record.count >= object.settings.recordLength || wraps) flushObjectRecord(object);
     if (record.count == 0) record.address = address;
     record.data[static_cast<size_t>(record.count++)] = byte;
 }
@@ -187,8 +305,12 @@ void flushObjectRecord(ObjectWriter& object)
 {
     ObjectRecordBuffer& record = object.record;
     if (record.count == 0) return;
-    currentObjectFile(object).write(
-        buildRecord(object.format, false, record.address, record.data.data(), record.count).text());
+    RecordText text = buildDataRecord(object.settings.format, record.address, record.data.data(), record.count);
+    ObjectFileOutput& output = currentObjectFile(object);
+    if (object.settings.sorted)
+        output.held.emplace_back(record.address, std::string(text.text()));
+    else
+        output.text.write(text.text());
     record.count = 0;
 }
 
@@ -200,14 +322,19 @@ void switchSegmentFile(ObjectWriter& object, uint16_t slot)
 
 void finishObjectOutput(ObjectWriter& object, uint16_t startAddress)
 {
-    if (!object.separateFiles) {
-        writeEndRecord(object, object.single, startAddress);
-        object.single.close();
+    flushObjectRecord(object);
+    if (object.settings.binary) {
+        if (object.outsideImage) return;
+        for (ObjectFileOutput& output : object.files) writeImage(object, output);
         return;
     }
+    // Every used slot puts an end record into its file, so two segments
+    // that share a file name give it two.
+    for (ObjectFileOutput& output : object.files) writeHeldRecords(object, output);
     for (int file : object.slotFile)
-        if (file >= 0) writeEndRecord(object, object.segmentFiles[static_cast<size_t>(file)], startAddress);
-    for (TextFile& file : object.segmentFiles) file.close();
+        if (file >= 0) object.files[static_cast<size_t>(file)].text.write(
+            buildEndRecord(object.settings.format, startAddress).text());
+    for (ObjectFileOutput& output : object.files) output.text.close();
 }
 
 }  // namespace xasm

@@ -1,25 +1,31 @@
 // SPDX-License-Identifier: MIT
 // Object records: Motorola S-records or Intel HEX, 16 data bytes a record,
-// one object file or one file per segment.
+// one object file or one file per segment; or, with --binary, raw images.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "core/output_options.h"
+#include "output/rom_image.h"
 #include "output/text_file.h"
 #include "symbols/symbol_name.h"
 
 namespace xasm {
 
+struct LineNumbers;
 struct PassTwoState;
 struct RunState;
 struct SymbolRecord;
 class SymbolTable;
 
-constexpr int OBJECT_RECORD_BYTES = 16;
+// Room for the longest record --srec-length allows; 16 unless it is given.
+constexpr int OBJECT_RECORD_BYTES = MAX_RECORD_LENGTH;
 
 struct ObjectRecordBuffer {
     uint16_t address = 0;
@@ -27,25 +33,51 @@ struct ObjectRecordBuffer {
     std::array<uint8_t, OBJECT_RECORD_BYTES> data {};
 };
 
-struct ObjectWriter {
+// How the records or images are made, from the options of the run.
+struct ObjectSettings {
     uint16_t format = 0;  // an ObjectFormat
-    ObjectRecordBuffer record;
-    bool separateFiles = false;
-    TextFile single;
-    // Separate-file mode: one file per used segment slot.
-    std::vector<TextFile> segmentFiles;     // one per distinct file name
-    std::vector<int> slotFile;             // by slot: index into segmentFiles, -1 when unused
-    int currentFile = 0;
-    std::vector<std::string> fileNames;  // the object or segment files, as created
+    int recordLength = DEFAULT_RECORD_LENGTH;
+    std::optional<std::string> header;  // the text of an S0 record
+    bool sorted = false;
+    bool binary = false;
+    std::optional<AddressRange> imageRange;
+    uint8_t fill = DEFAULT_FILL;
+    bool checkOverlaps = false;
 };
 
-// "CODE.SEG" for the segment ".CODE", "DATA.SEG" for DATA.
-std::string segmentFileName(const SymbolRecord& segment);
+// One object file, segment file or image.
+struct ObjectFileOutput {
+    std::string name;
+    TextFile text;                                           // records, written as they come
+    std::vector<std::pair<uint16_t, std::string>> held;      // records kept for --sorted
+    ImageBuilder image;                                      // --binary
+};
+
+struct ObjectWriter {
+    ObjectSettings settings;
+    ObjectRecordBuffer record;
+    bool separateFiles = false;
+    std::vector<ObjectFileOutput> files;  // one, or one per distinct segment file name
+    std::vector<int> slotFile;            // by segment slot: index into files, -1 when unused
+    int currentFile = 0;
+
+    // What the image checks report to: the run's diagnostics and the number
+    // of the line whose bytes are being emitted.
+    RunState* run = nullptr;
+    const LineNumbers* lines = nullptr;
+    AddressOwners owners;
+    uint32_t overlapReported = 0;  // the last line that drew the overlap warning
+    uint32_t outsideReported = 0;  // the last line that put a byte outside the image
+    bool outsideImage = false;     // then no image is written
+};
+
+// "CODE.SEG" for the segment ".CODE", "DATA.SEG" for DATA; ".BIN" for images.
+std::string segmentFileName(const SymbolRecord& segment, std::string_view extension = ".SEG");
 
 // The set-up of pass 2: one object file, or one file per segment file name
 // when -O is given and the source has segments (`segments` by slot).
-void openObjectOutput(ObjectWriter& object, RunState& run, std::span<const SymbolRef> segments, bool segmentsDefined,
-                      const SymbolTable& symbols);
+void openObjectOutput(ObjectWriter& object, RunState& run, const LineNumbers& lines,
+                      std::span<const SymbolRef> segments, bool segmentsDefined, const SymbolTable& symbols);
 // Every code byte of pass 2: it goes into the listing line and into the
 // object record at the location in the segment, and the location advances.
 void emitObjectByte(ObjectWriter& object, PassTwoState& pass2, uint8_t byte);
@@ -53,11 +85,14 @@ void addObjectByte(ObjectWriter& object, uint16_t address, uint8_t byte);
 // After a new location: the next byte opens a new object record there.
 void flushObjectRecord(ObjectWriter& object);
 void switchSegmentFile(ObjectWriter& object, uint16_t slot);
-// Writes the end records and closes the object files.
+// Writes the end records (or the images) and closes the object files.
 void finishObjectOutput(ObjectWriter& object, uint16_t startAddress);
 
 // The text of one record, CR LF included.
 std::string formatDataRecord(uint16_t format, uint16_t address, const uint8_t* data, int count);
 std::string formatEndRecord(uint16_t format, uint16_t startAddress);
+std::string formatHeaderRecord(std::string_view text);
+// "$0100-$0105": the range of --image, empty without it.
+std::string imageRangeText(const ObjectWriter& object);
 
 }  // namespace xasm

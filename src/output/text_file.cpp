@@ -8,7 +8,7 @@ void TextFile::flush()
     if (!file_ || buffer_.empty()) return;
     size_t written = file_->write(buffer_.data(), buffer_.size());
     if (written != buffer_.size())
-        throw IoError(RTE_DISK_WRITE, "write", file_->path(), "No space left on device");
+        throw IoError(RTE_DISK_WRITE, "write", file_->path(), file_->shortWriteReason());
     buffer_.clear();
 }
 
@@ -30,9 +30,9 @@ TextFile openChecked(OpenResult result, const std::string& name, const char* ope
 
 }  // namespace
 
-TextFile createTextFile(Platform& platform, const std::string& name)
+TextFile createTextFile(OutputSet& outputs, const std::string& name)
 {
-    return openChecked(platform.create(name), name, "create");
+    return openChecked(outputs.create(name), name, "create");
 }
 
 TextFile appendTextFile(Platform& platform, const std::string& name)

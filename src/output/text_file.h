@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/output_set.h"
 #include "platform/platform.h"
 
 namespace xasm {
@@ -38,8 +39,9 @@ private:
     std::string buffer_;
 };
 
-// Creates (replacing) or opens for appending; a failure is a run-time error.
-TextFile createTextFile(Platform& platform, const std::string& name);
+// Creates an output of the set, or opens a file for appending; a failure
+// is a run-time error.
+TextFile createTextFile(OutputSet& outputs, const std::string& name);
 TextFile appendTextFile(Platform& platform, const std::string& name);
 
 }  // namespace xasm

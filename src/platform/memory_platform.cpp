@@ -36,6 +36,7 @@ public:
     size_t readAt(uint64_t offset, void* buffer, size_t size) override
     {
         checkOpen("read");
+        if (owner_.operationFails()) throw IoError(RTE_DISK_READ, "read", path(), "Input/output error");
         if (offset >= data_->size()) return 0;
         size_t n = std::min<size_t>(size, data_->size() - offset);
         size_t& delivered = owner_.bytesRead_[path()];
@@ -50,6 +51,7 @@ public:
     size_t writeAt(uint64_t offset, const void* buffer, size_t size) override
     {
         checkOpen("write");
+        if (owner_.operationFails()) throw IoError(RTE_DISK_WRITE, "write", path(), "Input/output error");
         if (listed(owner_.writeFailures_)) throw IoError(RTE_DISK_WRITE, "write", path(), "Input/output error");
         size_t allowed = size;
         auto limit = owner_.writeLimits_.find(path());
@@ -69,7 +71,7 @@ public:
     {
         if (closed_) return;
         release();
-        if (listed(owner_.closeFailures_)) throw IoError(RTE_DISK_WRITE, "close", path(), "Input/output error");
+        if (owner_.operationFails() || listed(owner_.closeFailures_)) throw IoError(RTE_DISK_WRITE, "close", path(), "Input/output error");
     }
 
 private:
@@ -167,9 +169,109 @@ OpenResult MemoryPlatform::openFile(const std::string& path, std::shared_ptr<Byt
     return result;
 }
 
+void MemoryPlatform::consoleFlush()
+{
+    if (!consoleFails_ || consoleFailureReported_) return;
+    consoleFailureReported_ = true;
+    throw IoError(RTE_DISK_WRITE, "write", "standard output", "No space left on device");
+}
+
+std::optional<OpenResult> MemoryPlatform::refuseSpecial(const std::string& path, bool writing)
+{
+    auto special = specials_.find(path);
+    if (special == specials_.end()) return std::nullopt;
+    OpenResult result;
+    switch (special->second) {
+    case FileKind::Directory:
+        result.error = RTE_ACCESS_DENIED;
+        result.reason = "Is a directory";
+        return result;
+    case FileKind::CharacterDevice:
+        // A device that takes everything and gives nothing, as /dev/null.
+        return openFile(path, std::make_shared<Bytes>(), false, false);
+    case FileKind::SymbolicLink:
+        if (writing) return std::nullopt;
+        result.error = RTE_FILE_NOT_FOUND;
+        result.reason = "No such file or directory";
+        return result;
+    default:
+        result.error = RTE_ACCESS_DENIED;
+        result.reason = std::string(NOT_A_REGULAR_FILE);
+        return result;
+    }
+}
+
+FileKind MemoryPlatform::fileKind(const std::string& name, bool followLinks)
+{
+    std::string path = hostPath(name);
+    auto special = specials_.find(path);
+    if (special != specials_.end())
+        return followLinks && special->second == FileKind::SymbolicLink ? FileKind::Absent : special->second;
+    return files_.count(path) ? FileKind::Regular : FileKind::Absent;
+}
+
+PendingResult MemoryPlatform::createPending(const std::string& name)
+{
+    std::string path = hostPath(name);
+    PendingResult result;
+    OpenResult refused;
+    if (isForbidden(path)) {
+        refused.error = RTE_ACCESS_DENIED;
+        refused.reason = "Permission denied";
+    } else if (specials_.count(path) && specials_[path] != FileKind::SymbolicLink &&
+               specials_[path] != FileKind::CharacterDevice) {
+        refused = std::move(*refuseSpecial(path, true));
+    }
+    if (refused.error != 0) {
+        result.error = refused.error;
+        result.reason = refused.reason;
+        return result;
+    }
+    size_t slash = path.rfind('/');
+    std::string folder = slash == std::string::npos ? "" : path.substr(0, slash + 1);
+    result.temporaryPath = folder + ".asm68-" + std::to_string(++pendingSerial_) + ".tmp";
+    auto data = std::make_shared<Bytes>();
+    files_[result.temporaryPath] = data;
+    pending_[result.temporaryPath] = path;
+    // Reports and faults name the final file.
+    result.file = openFile(path, data, false, false).file;
+    return result;
+}
+
+void MemoryPlatform::commitPending(const std::vector<PendingName>& outputs)
+{
+    for (const PendingName& output : outputs) {
+        auto pending = pending_.find(output.temporaryPath);
+        if (pending == pending_.end()) continue;
+        std::string path = hostPath(output.finalPath);
+        if (std::find(renameFailures_.begin(), renameFailures_.end(), path) != renameFailures_.end())
+            throw IoError(RTE_DISK_WRITE, "rename", output.finalPath, "Input/output error");
+        files_[path] = files_[output.temporaryPath];
+        files_.erase(output.temporaryPath);
+        specials_.erase(path);
+        pending_.erase(pending);
+    }
+}
+
+void MemoryPlatform::discardPending(const std::string& temporaryPath)
+{
+    auto pending = pending_.find(temporaryPath);
+    if (pending == pending_.end()) return;
+    discarded_[pending->second] = fileText(temporaryPath);
+    files_.erase(temporaryPath);
+    pending_.erase(pending);
+}
+
+std::string MemoryPlatform::discardedText(const std::string& finalPath) const
+{
+    auto it = discarded_.find(finalPath);
+    return it == discarded_.end() ? std::string() : it->second;
+}
+
 OpenResult MemoryPlatform::openRead(const std::string& name)
 {
     std::string path = readKey(name);
+    if (auto refused = refuseSpecial(path, false)) return std::move(*refused);
     auto it = files_.find(path);
     if (it == files_.end()) {
         OpenResult result;
@@ -183,6 +285,7 @@ OpenResult MemoryPlatform::openRead(const std::string& name)
 OpenResult MemoryPlatform::create(const std::string& name)
 {
     std::string path = hostPath(name);
+    if (auto refused = refuseSpecial(path, true)) return std::move(*refused);
     if (isForbidden(path)) {
         OpenResult result;
         result.error = RTE_ACCESS_DENIED;
@@ -232,6 +335,7 @@ std::optional<std::string> MemoryPlatform::findFileIgnoringCase(const std::strin
 {
     std::string host = readKey(path);
     if (files_.count(host)) return host;
+    if (specials_.count(host)) return host;
     std::string wanted = lowerCase(host);
     for (const auto& entry : files_)
         if (lowerCase(entry.first) == wanted) return entry.first;

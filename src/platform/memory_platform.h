@@ -34,6 +34,18 @@ public:
     void failWrites(const std::string& path) { writeFailures_.push_back(path); }
     // Makes the closing of a file fail (data that could not be stored).
     void failClose(const std::string& path) { closeFailures_.push_back(path); }
+    // Makes the n-th read, write or close of any file (counted from 1,
+    // scratch streams included) fail with a device error: a fatal error at
+    // a chosen point of the run.
+    void failOperation(size_t n) { failingOperation_ = n; }
+    // Makes the rename of a pending output over this final name fail.
+    void failRename(const std::string& finalPath) { renameFailures_.push_back(finalPath); }
+    // Makes standard output fail as a full disk would.
+    void failConsole() { consoleFails_ = true; }
+    // A name that is no regular file: a directory, a FIFO (FileKind::Other),
+    // a device (its writes are thrown away) or a symbolic link (replaced by
+    // a commit; nothing is behind it here).
+    void setSpecial(const std::string& path, FileKind kind) { specials_[path] = kind; }
 
     // Inspection.
     const std::string& consoleOutput() const { return console_; }
@@ -43,17 +55,27 @@ public:
     std::vector<std::string> fileNames() const;
     int temporariesOpen() const { return temporariesOpen_; }
     int temporariesCreated() const { return temporariesCreated_; }
+    // Pending outputs neither committed nor discarded.
+    size_t pendingOutputs() const { return pending_.size(); }
+    // What a discarded pending output held when it was thrown away, so that
+    // tests can see how far a run got ("" when none was discarded).
+    std::string discardedText(const std::string& finalPath) const;
 
     // Platform.
     std::vector<std::string> arguments() override { return arguments_; }
     void consoleWrite(std::string_view text) override { console_.append(text); }
     bool consoleReadLine(std::string& line) override;
+    void consoleFlush() override;
     void errorWrite(std::string_view text) override { errors_.append(text); }
     OpenResult openRead(const std::string& path) override;
     OpenResult create(const std::string& path) override;
     OpenResult openAppend(const std::string& path) override;
     OpenResult createTemporary(const std::string& tag) override;
     bool remove(const std::string& path) override { return files_.erase(hostPath(path)) != 0; }
+    FileKind fileKind(const std::string& path, bool followLinks) override;
+    PendingResult createPending(const std::string& finalPath) override;
+    void commitPending(const std::vector<PendingName>& outputs) override;
+    void discardPending(const std::string& temporaryPath) override;
     std::optional<DateTime> lastWriteTime(const std::string& path) override;
     DateTime now() override { return clock_; }
     std::optional<std::string> findFileIgnoringCase(const std::string& path) override;
@@ -74,12 +96,25 @@ private:
     std::map<std::string, size_t> bytesRead_;
     std::vector<std::string> writeFailures_;
     std::vector<std::string> closeFailures_;
+    size_t failingOperation_ = 0;
+    size_t operations_ = 0;
+    std::vector<std::string> renameFailures_;
+    bool consoleFails_ = false;
+    bool consoleFailureReported_ = false;
+    std::map<std::string, FileKind> specials_;
+    std::map<std::string, std::string> pending_;  // temporary path -> final path
+    std::map<std::string, std::string> discarded_;
+    unsigned pendingSerial_ = 0;
     DateTime clock_ {1987, 12, 31, 23, 59, 58};
     int temporariesOpen_ = 0;
     int temporariesCreated_ = 0;
 
     OpenResult openFile(const std::string& path, std::shared_ptr<Bytes> data, bool append, bool temporary);
     bool isForbidden(const std::string& path) const;
+    // A refusal for a name that is no regular file, or nothing.
+    std::optional<OpenResult> refuseSpecial(const std::string& path, bool writing);
+    // Counts one read, write or close; true when it is the one to fail.
+    bool operationFails() { return failingOperation_ != 0 && ++operations_ == failingOperation_; }
 };
 
 }  // namespace xasm

@@ -68,6 +68,8 @@ public:
     virtual size_t writeAt(uint64_t offset, const void* buffer, size_t size) = 0;
     virtual void rewind() = 0;
     virtual void close() = 0;
+    // Why the last short write came up short.
+    virtual std::string shortWriteReason() const { return "No space left on device"; }
     const std::string& path() const { return path_; }
 
 protected:
@@ -83,6 +85,27 @@ struct OpenResult {
     std::string reason;          // the system's reason, for reports
 };
 
+// What a name stands for in the file system.
+enum class FileKind { Absent, Regular, Directory, CharacterDevice, SymbolicLink, Other };
+
+// The reason given for a name that is neither a regular file nor a device
+// (a FIFO, a socket): opening it could block, or read or write nothing useful.
+inline constexpr std::string_view NOT_A_REGULAR_FILE = "not a regular file";
+
+// An output being written under a temporary name beside its final one.
+struct PendingResult {
+    std::unique_ptr<File> file;  // null when it could not be created; reports name the final path
+    std::string temporaryPath;
+    int error = 0;
+    std::string reason;
+};
+
+// A pending output and the name it is to take.
+struct PendingName {
+    std::string temporaryPath;
+    std::string finalPath;
+};
+
 class Platform {
 public:
     virtual ~Platform() = default;
@@ -94,6 +117,9 @@ public:
     // reads one line without its line end and returns false at end of input.
     virtual void consoleWrite(std::string_view text) = 0;
     virtual bool consoleReadLine(std::string& line) = 0;
+    // Pushes out what consoleWrite holds back; a console that cannot be
+    // written (standard output on a full disk) throws IoError, once.
+    virtual void consoleFlush() = 0;
     // Standard error, for run-time error reports and editor-style diagnostics.
     virtual void errorWrite(std::string_view text) = 0;
 
@@ -105,6 +131,23 @@ public:
     // fault injection pick it out.
     virtual OpenResult createTemporary(const std::string& tag) = 0;
     virtual bool remove(const std::string& path) = 0;
+
+    // The kind of the name itself (a symbolic link is not followed unless
+    // `followLinks`).
+    virtual FileKind fileKind(const std::string& path, bool followLinks) = 0;
+    // Creates an empty file under a new name in the folder of `finalPath`,
+    // to take that name later (commitPending). Fails as creating
+    // `finalPath` itself would, also when it exists and may not be written.
+    // Until it is committed or discarded, the file is removed if the
+    // process is ended by a signal.
+    virtual PendingResult createPending(const std::string& finalPath) = 0;
+    // Renames every pending file over its final name, in order, replacing a
+    // symbolic link itself rather than the file it points to. No signal cuts
+    // this short. Throws IoError at the first rename that fails; the
+    // pending files after it are left for discardPending.
+    virtual void commitPending(const std::vector<PendingName>& outputs) = 0;
+    // Removes a pending file that is not to be committed.
+    virtual void discardPending(const std::string& temporaryPath) = 0;
 
     virtual std::optional<DateTime> lastWriteTime(const std::string& path) = 0;
     virtual DateTime now() = 0;

@@ -1,13 +1,17 @@
 // SPDX-License-Identifier: MIT
 #include "platform/posix_platform.h"
 
+#include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
+#include <set>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -30,6 +34,123 @@ int runtimeCodeFor(int err, int fallback)
 }
 
 std::string systemReason(int err) { return std::strerror(err); }
+
+OpenResult failedOpen(int error, std::string reason)
+{
+    OpenResult result;
+    result.error = error;
+    result.reason = std::move(reason);
+    return result;
+}
+
+OpenResult failedOpen(int err) { return failedOpen(runtimeCodeFor(err, RTE_ACCESS_DENIED), systemReason(err)); }
+
+// Every byte, or false with errno set; a signal in between is no failure.
+bool writeAll(int fd, const char* data, size_t size)
+{
+    while (size > 0) {
+        ssize_t n = ::write(fd, data, size);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        if (n == 0) {
+            errno = ENOSPC;
+            return false;
+        }
+        data += n;
+        size -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Pending outputs as the signal handler sees them. A signal may come at any
+// point, so the handler only reads this table and calls unlinkat: a slot is
+// filled before it is marked used, and marked free only after its file was
+// renamed or removed (removing it twice does no harm). The table belongs to
+// the process, as signal dispositions do.
+
+constexpr size_t PENDING_SLOTS = 1024;  // 256 segment files and every other output, with room to spare
+constexpr size_t PENDING_NAME_CAPACITY = 64;
+
+struct PendingSlot {
+    volatile std::sig_atomic_t used;
+    int folder;
+    char name[PENDING_NAME_CAPACITY];
+};
+
+PendingSlot pendingSlots[PENDING_SLOTS];
+
+constexpr int CLEANUP_SIGNALS[] = {SIGHUP, SIGINT, SIGPIPE, SIGTERM};
+
+void removePendingAndResignal(int signal)
+{
+    for (PendingSlot& slot : pendingSlots)
+        if (slot.used) ::unlinkat(slot.folder, slot.name, 0);
+    // The default action, so that the process ends as the signal asks and
+    // its parent sees which signal it was.
+    struct sigaction fallback {};
+    fallback.sa_handler = SIG_DFL;
+    ::sigaction(signal, &fallback, nullptr);
+    ::raise(signal);
+}
+
+void installSignalHandlers()
+{
+    struct sigaction action {};
+    action.sa_handler = removePendingAndResignal;
+    sigemptyset(&action.sa_mask);
+    for (int signal : CLEANUP_SIGNALS) sigaddset(&action.sa_mask, signal);
+    for (int signal : CLEANUP_SIGNALS) {
+        struct sigaction previous {};
+        ::sigaction(signal, nullptr, &previous);
+        // A signal the caller chose to ignore (nohup, a background job) stays ignored.
+        if (previous.sa_handler != SIG_IGN) ::sigaction(signal, &action, nullptr);
+    }
+    // A file-size limit then shows as a short write (a full disk), reported
+    // and cleaned up like one, instead of killing the process.
+    ::signal(SIGXFSZ, SIG_IGN);
+}
+
+// Holds back the cleanup signals for as long as it lives.
+class SignalsHeld {
+public:
+    SignalsHeld()
+    {
+        sigset_t held;
+        sigemptyset(&held);
+        for (int signal : CLEANUP_SIGNALS) sigaddset(&held, signal);
+        ::sigprocmask(SIG_BLOCK, &held, &previous_);
+    }
+    ~SignalsHeld() { ::sigprocmask(SIG_SETMASK, &previous_, nullptr); }
+    SignalsHeld(const SignalsHeld&) = delete;
+    SignalsHeld& operator=(const SignalsHeld&) = delete;
+
+private:
+    sigset_t previous_;
+};
+
+// Descriptors 0, 1 and 2 that are closed are opened on /dev/null: a file
+// opened later would otherwise get such a number and receive console text.
+void openMissingStandardDescriptors()
+{
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (::fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
+        int opened = ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+        if (opened >= 0 && opened != fd) {
+            ::dup2(opened, fd);
+            ::close(opened);
+        }
+    }
+}
+
+std::pair<std::string, std::string> splitFolder(const std::string& path)
+{
+    size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return {".", path};
+    return {slash == 0 ? "/" : path.substr(0, slash), path.substr(slash + 1)};
+}
 
 class PosixFile : public File {
 public:
@@ -62,7 +183,10 @@ public:
             ssize_t n = ::write(fd_, static_cast<const char*>(buffer) + done, size - done);
             if (n < 0) {
                 if (errno == EINTR) continue;
-                if (errno == ENOSPC || errno == EFBIG || errno == EDQUOT) break;
+                if (errno == ENOSPC || errno == EFBIG || errno == EDQUOT) {
+                    shortErrno_ = errno;
+                    break;
+                }
                 fail("write", RTE_DISK_WRITE);
             }
             if (n == 0) break;
@@ -95,7 +219,10 @@ public:
                                  static_cast<off_t>(offset + done));
             if (n < 0) {
                 if (errno == EINTR) continue;
-                if (errno == ENOSPC || errno == EFBIG || errno == EDQUOT) break;
+                if (errno == ENOSPC || errno == EFBIG || errno == EDQUOT) {
+                    shortErrno_ = errno;
+                    break;
+                }
                 fail("write", RTE_DISK_WRITE);
             }
             if (n == 0) break;
@@ -103,6 +230,8 @@ public:
         }
         return done;
     }
+
+    std::string shortWriteReason() const override { return systemReason(shortErrno_); }
 
     void rewind() override
     {
@@ -125,25 +254,30 @@ private:
     }
 
     int fd_;
+    int shortErrno_ = ENOSPC;
 };
 
+// Opens without waiting: a FIFO would block until someone opened its
+// other end. Only a regular file or a device (such as /dev/null) is taken.
 OpenResult openWith(const std::string& path, int flags)
 {
-    OpenResult result;
-    int fd = ::open(hostPath(path).c_str(), flags | O_CLOEXEC, 0666);
-    if (fd < 0) {
-        result.error = runtimeCodeFor(errno, RTE_ACCESS_DENIED);
-        result.reason = systemReason(errno);
-        return result;
-    }
-    // A directory opens for reading on POSIX; it is no file for us.
+    std::string host = hostPath(path);
     struct stat info {};
-    if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+    // A FIFO opened for writing without a reader fails with a reason that
+    // says nothing to the user: it is refused before.
+    if ((flags & O_ACCMODE) != O_RDONLY && ::stat(host.c_str(), &info) == 0 &&
+        (S_ISFIFO(info.st_mode) || S_ISSOCK(info.st_mode)))
+        return failedOpen(RTE_ACCESS_DENIED, std::string(NOT_A_REGULAR_FILE));
+    int fd = ::open(host.c_str(), flags | O_CLOEXEC | O_NONBLOCK, 0666);
+    if (fd < 0) return failedOpen(errno);
+    if (::fstat(fd, &info) != 0 || !(S_ISREG(info.st_mode) || S_ISCHR(info.st_mode))) {
+        bool directory = S_ISDIR(info.st_mode);
         ::close(fd);
-        result.error = RTE_ACCESS_DENIED;
-        result.reason = systemReason(EISDIR);
-        return result;
+        return failedOpen(RTE_ACCESS_DENIED, directory ? systemReason(EISDIR) : std::string(NOT_A_REGULAR_FILE));
     }
+    int status = ::fcntl(fd, F_GETFL);
+    if (status >= 0) ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK);
+    OpenResult result;
     result.file = std::make_unique<PosixFile>(path, fd, "");
     return result;
 }
@@ -175,30 +309,50 @@ std::optional<std::string> matchInDirectory(const std::string& directory, const 
 
 PosixPlatform::PosixPlatform(int argc, char** argv)
 {
+    openMissingStandardDescriptors();
+    installSignalHandlers();
     for (int i = 1; i < argc; ++i) arguments_.emplace_back(argv[i]);
 }
 
-PosixPlatform::~PosixPlatform() { flushConsole(); }
+PosixPlatform::~PosixPlatform()
+{
+    flushConsole();
+    for (const auto& pending : pendingSlotOf_) {
+        PendingSlot& slot = pendingSlots[pending.second];
+        ::unlinkat(slot.folder, slot.name, 0);
+        slot.used = 0;
+    }
+    for (const auto& folder : folders_) ::close(folder.second);
+}
 
 std::vector<std::string> PosixPlatform::arguments() { return arguments_; }
 
 void PosixPlatform::consoleWrite(std::string_view text)
 {
     consoleBuffer_.append(text);
-    if (consoleBuffer_.size() >= 8192) flushConsole();
+    if (consoleBuffer_.size() >= 8192) consoleFlush();
 }
 
-void PosixPlatform::flushConsole()
+bool PosixPlatform::pushConsole()
 {
-    if (consoleBuffer_.empty()) return;
-    std::fwrite(consoleBuffer_.data(), 1, consoleBuffer_.size(), stdout);
-    std::fflush(stdout);
+    if (consoleError_ == 0 && !writeAll(STDOUT_FILENO, consoleBuffer_.data(), consoleBuffer_.size()))
+        consoleError_ = errno;
     consoleBuffer_.clear();
+    return consoleError_ == 0;
+}
+
+void PosixPlatform::flushConsole() { pushConsole(); }
+
+void PosixPlatform::consoleFlush()
+{
+    if (pushConsole() || consoleErrorReported_) return;
+    consoleErrorReported_ = true;
+    throw IoError(RTE_DISK_WRITE, "write", "standard output", systemReason(consoleError_));
 }
 
 bool PosixPlatform::consoleReadLine(std::string& line)
 {
-    flushConsole();
+    consoleFlush();
     line.clear();
     int c;
     bool any = false;
@@ -214,9 +368,9 @@ bool PosixPlatform::consoleReadLine(std::string& line)
 
 void PosixPlatform::errorWrite(std::string_view text)
 {
-    flushConsole();
-    std::fwrite(text.data(), 1, text.size(), stderr);
-    std::fflush(stderr);
+    pushConsole();
+    // Nowhere is left to report a standard error that cannot be written.
+    writeAll(STDERR_FILENO, text.data(), text.size());
 }
 
 OpenResult PosixPlatform::openRead(const std::string& path) { return openWith(path, O_RDONLY); }
@@ -229,6 +383,116 @@ OpenResult PosixPlatform::create(const std::string& path)
 OpenResult PosixPlatform::openAppend(const std::string& path)
 {
     return openWith(path, O_WRONLY | O_CREAT | O_APPEND);
+}
+
+FileKind PosixPlatform::fileKind(const std::string& path, bool followLinks)
+{
+    struct stat info {};
+    std::string host = hostPath(path);
+    int status = followLinks ? ::stat(host.c_str(), &info) : ::lstat(host.c_str(), &info);
+    if (status != 0) return FileKind::Absent;
+    if (S_ISREG(info.st_mode)) return FileKind::Regular;
+    if (S_ISDIR(info.st_mode)) return FileKind::Directory;
+    if (S_ISCHR(info.st_mode)) return FileKind::CharacterDevice;
+    if (S_ISLNK(info.st_mode)) return FileKind::SymbolicLink;
+    return FileKind::Other;
+}
+
+int PosixPlatform::folderDescriptor(const std::string& folder)
+{
+    auto known = folders_.find(folder);
+    if (known != folders_.end()) return known->second;
+    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) folders_.emplace(folder, fd);
+    return fd;
+}
+
+PendingResult PosixPlatform::createPending(const std::string& finalPath)
+{
+    // A signal between creating the file and entering it in the table
+    // would leave it behind.
+    SignalsHeld held;
+    PendingResult result;
+    auto fail = [&result](int err) {
+        result.error = runtimeCodeFor(err, RTE_ACCESS_DENIED);
+        result.reason = systemReason(err);
+        return std::move(result);
+    };
+    std::string host = hostPath(finalPath);
+    struct stat info {};
+    if (::lstat(host.c_str(), &info) == 0) {
+        if (S_ISDIR(info.st_mode)) return fail(EISDIR);
+        // Replacing a file that may not be written would get round its mode.
+        if (S_ISREG(info.st_mode) && ::faccessat(AT_FDCWD, host.c_str(), W_OK, AT_EACCESS) != 0) return fail(errno);
+    } else if (errno != ENOENT) {
+        return fail(errno);
+    }
+    auto [folder, base] = splitFolder(host);
+    if (base.empty()) return fail(EISDIR);
+    int folderFd = folderDescriptor(folder);
+    if (folderFd < 0) return fail(errno);
+    size_t slot = 0;
+    while (slot < PENDING_SLOTS && pendingSlots[slot].used) ++slot;
+    if (slot == PENDING_SLOTS) return fail(EMFILE);
+    char name[PENDING_NAME_CAPACITY];
+    int fd = -1;
+    for (int attempt = 0; attempt < 1000 && fd < 0; ++attempt) {
+        std::snprintf(name, sizeof name, ".asm68-%ld-%u.tmp", static_cast<long>(::getpid()), ++pendingSerial_);
+        // Mode 0666 as for any new file: the umask and a default ACL apply.
+        fd = ::openat(folderFd, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST) return fail(errno);
+    }
+    if (fd < 0) return fail(EEXIST);
+    PendingSlot& entry = pendingSlots[slot];
+    entry.folder = folderFd;
+    std::memcpy(entry.name, name, sizeof name);
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    entry.used = 1;
+    result.temporaryPath = (folder == "." ? std::string() : folder + "/") + name;
+    pendingSlotOf_[result.temporaryPath] = slot;
+    result.file = std::make_unique<PosixFile>(finalPath, fd, "");
+    return result;
+}
+
+void PosixPlatform::commitPending(const std::vector<PendingName>& outputs)
+{
+    SignalsHeld held;
+    // Two runs that finish at once in one folder each put their whole set in
+    // place, one after the other, so that the files left are of one run.
+    std::set<int> locked;
+    for (const PendingName& output : outputs) {
+        auto found = pendingSlotOf_.find(output.temporaryPath);
+        if (found == pendingSlotOf_.end()) continue;
+        int folder = pendingSlots[found->second].folder;
+        if (locked.insert(folder).second) ::flock(folder, LOCK_EX);
+    }
+    auto unlock = [&locked] {
+        for (int folder : locked) ::flock(folder, LOCK_UN);
+    };
+    for (const PendingName& output : outputs) {
+        auto found = pendingSlotOf_.find(output.temporaryPath);
+        if (found == pendingSlotOf_.end()) continue;
+        PendingSlot& slot = pendingSlots[found->second];
+        std::string base = splitFolder(hostPath(output.finalPath)).second;
+        if (::renameat(slot.folder, slot.name, slot.folder, base.c_str()) != 0) {
+            int err = errno;
+            unlock();
+            throw IoError(runtimeCodeFor(err, RTE_DISK_WRITE), "rename", output.finalPath, systemReason(err));
+        }
+        slot.used = 0;
+        pendingSlotOf_.erase(found);
+    }
+    unlock();
+}
+
+void PosixPlatform::discardPending(const std::string& temporaryPath)
+{
+    auto found = pendingSlotOf_.find(temporaryPath);
+    if (found == pendingSlotOf_.end()) return;
+    PendingSlot& slot = pendingSlots[found->second];
+    ::unlinkat(slot.folder, slot.name, 0);
+    slot.used = 0;
+    pendingSlotOf_.erase(found);
 }
 
 OpenResult PosixPlatform::createTemporary(const std::string& tag)

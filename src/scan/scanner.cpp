@@ -2,6 +2,7 @@
 #include "scan/scanner.h"
 
 #include "core/run_state.h"
+#include "symbols/xref_recorder.h"
 #include "scan/reader.h"
 #include "scan/token.h"
 #include "symbols/symbol_table.h"
@@ -47,8 +48,8 @@ bool isHexDigit(uint8_t c) { return digitValue(c) < 16; }
 // One scan of one token.
 class TokenScan {
 public:
-    TokenScan(SourceReader& reader, Token& token, SymbolTable& symbols, RunState& run)
-        : state_(run), reader_(reader), token_(token), symbols_(symbols)
+    TokenScan(SourceReader& reader, Token& token, SymbolTable& symbols, RunState& run, XrefRecorder* uses)
+        : state_(run), reader_(reader), token_(token), symbols_(symbols), uses_(uses)
     {
     }
 
@@ -203,6 +204,8 @@ private:
         token_.code = record.kind;
         token_.symClass = record.symClass;
         token_.sym = ref;
+        if (uses_ && state_.inPass1 && (record.kind == TK_SYMBOL || record.kind == TK_UNDEFINED))
+            uses_->occurrence(ref, state_.lineNumber + 1);
     }
 
     void prefixedNumber(unsigned base)
@@ -397,11 +400,12 @@ private:
     SourceReader& reader_;
     Token& token_;
     SymbolTable& symbols_;
+    XrefRecorder* uses_;
 };
 
 }  // namespace
 
-void Scanner::scanToken() { TokenScan(reader_, token_, symbols_, run_).scan(); }
+void Scanner::scanToken() { TokenScan(reader_, token_, symbols_, run_, uses).scan(); }
 
 void Scanner::nextToken()
 {

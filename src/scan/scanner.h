@@ -11,6 +11,7 @@ struct RunState;
 struct SourceReader;
 struct Token;
 class SymbolTable;
+class XrefRecorder;
 
 class Scanner {
 public:
@@ -33,6 +34,10 @@ public:
     Token& token() { return token_; }
     SymbolTable& symbols() { return symbols_; }
     RunState& run() { return run_; }
+
+    // Where pass 1 notes each line on which a user symbol's name stands, for
+    // the cross-reference; none without it.
+    XrefRecorder* uses = nullptr;
 
 private:
     SourceReader& reader_;

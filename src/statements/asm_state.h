@@ -22,6 +22,7 @@
 #include "scan/token.h"
 #include "symbols/expr_stream.h"
 #include "symbols/symbol_table.h"
+#include "symbols/xref_recorder.h"
 
 namespace xasm {
 
@@ -50,6 +51,7 @@ struct StatementState {
     std::array<PendingLabel, MAX_PENDING_LABELS> pendingLabels {};
     LineEndRecords lineEnds;
     int32_t dataItemCount = -1;  // wider than 16 bits: a data line of 32,768 items still breaks
+    uint8_t operandLevel = 0;    // the highest machine level an operand keyword of the statement needs (Y)
 };
 
 constexpr int SEGMENT_SLOTS = 256;
@@ -86,6 +88,8 @@ struct AsmState : RunState {
     ListingWriter listing;
     ListingLines listingLines {listing, pass2, reader, *this};
     ObjectWriter object;
+    // The lines on which each user symbol appears, kept for --xref only.
+    XrefRecorder uses;
 };
 
 // Sets inPass1 and the reader's column counting together.
@@ -115,5 +119,15 @@ inline void discardLastExpression(AsmState& state) { discardLastExpression(state
 inline void emitObjectByte(AsmState& state, uint8_t byte) { emitObjectByte(state.object, state.pass2, byte); }
 // Pass 1: a diagnostic at the column the scanner has reached.
 inline void warnAtColumn(AsmState& state, ErrorCode code) { recordDiagnostic(state, code, state.reader.sourceColumn); }
+
+// The current token is an operand keyword that a machine level brings (the
+// 68HC11's Y): when that level is not in force, the statement draws
+// diagnostic 45, once, as for a mnemonic of a higher level.
+inline void needOperandLevel(AsmState& state)
+{
+    if (state.token.sym == NO_SYMBOL) return;
+    uint8_t level = state.symbols[state.token.sym].level;
+    if (level > state.statement.operandLevel) state.statement.operandLevel = level;
+}
 
 }  // namespace xasm

@@ -5,6 +5,7 @@
 #include "statements/blocks.h"
 #include "statements/labels.h"
 #include "statements/segments.h"
+#include "statements/target.h"
 
 namespace xasm {
 
@@ -106,6 +107,8 @@ void assembleCommand(AsmState& state)
     state.commandText.push_back(' ');
     reader.sourceColumn = startColumn;
     applyCommandDirectiveText(state.options, state.lineErrors, state.commandText, startColumn);
+    // A higher machine level brings its mnemonics from this line on.
+    state.symbols.admitKeywords(state.target.keywordRows, state.options.machineLevel);
     nextToken(state);
 }
 
@@ -114,9 +117,10 @@ void assembleCommand(AsmState& state)
 void definePendingByOperand(AsmState& state, const Operand& operand, bool redefinable)
 {
     StatementState& st = state.statement;
+    Definition how = redefinable ? Definition::Set : Definition::Constant;
     if (operand.resolved) {
         st.labelValue = operand.value;
-        defineLabels(state, redefinable, false);
+        defineLineLabels(state, redefinable, how);
         state.records.writeWordRecord(RT_SHOW_VALUE, operand.value);
         return;
     }
@@ -135,6 +139,7 @@ void definePendingByOperand(AsmState& state, const Operand& operand, bool redefi
         symbol.value = st.labelValue;
         symbol.redefinable = redefinable;
         symbol.externalFlag = false;
+        noteDefinition(state, ref, how, label.code != TK_LABEL);
         appendAssignment(state, ref, label.column);
     }
     st.pendingCount = 0;
@@ -196,6 +201,8 @@ void assembleOpdef(AsmState& state)
     copy.next = target.next;
     copy.prev = target.prev;
     target = copy;
+    // The new name stands defined on this line, as its model was on its own.
+    if (target.kind == TK_SYMBOL && state.scanner.uses) state.scanner.uses->definition(name, state.lineNumber + 1, true);
     nextToken(state);
 }
 

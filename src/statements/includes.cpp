@@ -73,10 +73,11 @@ void noteDependency(AsmState& state, const std::string& path)
     if (std::find(files.begin(), files.end(), path) == files.end()) files.push_back(path);
 }
 
-DiagnosticDetail quoted(const std::string& name)
+// The message, then the name of the file as written or found.
+DiagnosticDetail naming(ErrorCode code, const std::string& name)
 {
     DiagnosticDetail detail;
-    detail.text = "\"" + name + "\"";
+    detail.text = withDetail(code, name);
     return detail;
 }
 
@@ -93,7 +94,7 @@ std::unique_ptr<File> openNamedFile(AsmState& state, uint8_t column, std::string
     OpenResult opened;
     if (found) opened = state.platform.openRead(*found);
     if (!opened.file) {
-        recordDiagnostic(state, DIAG_FILE_NOT_FOUND, column, quoted(*name));
+        recordDiagnostic(state, DIAG_FILE_NOT_FOUND, column, naming(DIAG_FILE_NOT_FOUND, *name));
         return nullptr;
     }
     path = *found;
@@ -123,7 +124,7 @@ void assembleInclude(AsmState& state)
     SourceFrames& frames = state.frames;
     const SourceFrame& includer = frames[frames.fileFrame(frames.current)];
     if (includesItself(state, path)) {
-        recordDiagnostic(state, DIAG_FILE_INCLUDES_ITSELF, column, quoted(path));
+        recordDiagnostic(state, DIAG_FILE_INCLUDES_ITSELF, column, naming(DIAG_FILE_INCLUDES_ITSELF, path));
         return;
     }
     if (includer.includeDepth >= MAX_INCLUDE_DEPTH) {

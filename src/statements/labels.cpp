@@ -5,6 +5,14 @@
 
 namespace xasm {
 
+void noteDefinition(AsmState& state, SymbolRef ref, Definition how, bool nameScanned)
+{
+    SymbolRecord& symbol = state.symbols[ref];
+    symbol.definedBy = how;
+    if (how == Definition::Label) symbol.labelSegment = static_cast<uint8_t>(state.segments.currentSegment);
+    if (state.scanner.uses) state.scanner.uses->definition(ref, state.lineNumber + 1, nameScanned);
+}
+
 void defineSymbol(AsmState& state, SymbolRef ref, uint16_t value, bool redefinable)
 {
     SymbolRecord& symbol = state.symbols[ref];
@@ -22,7 +30,7 @@ SymbolRef labelRecord(AsmState& state, const SymbolName& name)
     return isLocalLabelName(name) ? state.symbols.lookupHidden(name) : state.symbols.lookup(name, true);
 }
 
-void defineLabels(AsmState& state, bool redefinable, bool locations)
+void defineLineLabels(AsmState& state, bool redefinable, Definition how)
 {
     StatementState& st = state.statement;
     if (st.pendingCount == 0) return;
@@ -37,13 +45,12 @@ void defineLabels(AsmState& state, bool redefinable, bool locations)
             continue;
         }
         defineSymbol(state, ref, st.labelValue, redefinable);
+        noteDefinition(state, ref, how, label.code != TK_LABEL);
     }
     st.pendingCount = 0;
     // A label written in the source starts a new stretch for the local
     // labels; one made by an expansion does not.
-    if (endsStretch && locations && state.blocks.expansionDepth == 0) ++state.localLabelStretch;
+    if (endsStretch && how == Definition::Label && state.blocks.expansionDepth == 0) ++state.localLabelStretch;
 }
-
-void defineLineLabels(AsmState& state, bool redefinable) { defineLabels(state, redefinable, true); }
 
 }  // namespace xasm

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "symbols/symbol_name.h"
+#include "symbols/symbol_table.h"
 
 namespace xasm {
 
@@ -12,14 +13,16 @@ struct AsmState;
 
 // Defines the line's pending labels with the statement's label value and
 // empties the list; a label that may not be defined again is diagnostic 12.
-void defineLineLabels(AsmState& state, bool redefinable);
-// The same with a choice: `locations` false for labels that take a value
-// other than the location (.CEQU, .CSET), which end no stretch of local
-// labels.
-void defineLabels(AsmState& state, bool redefinable, bool locations);
+// `how` tells labels from the names of .EQU, .SET and their kin; only a
+// label written in the source starts a new stretch of local labels.
+void defineLineLabels(AsmState& state, bool redefinable, Definition how = Definition::Label);
 // The record of a pending label's name (a local label's is in no chain).
 SymbolRef labelRecord(AsmState& state, const SymbolName& name);
 // Gives a symbol its definition by a label or a resolved symbol directive.
 void defineSymbol(AsmState& state, SymbolRef symbol, uint16_t value, bool redefinable);
+// Notes where a symbol is first defined and how, for the map and the
+// cross-reference; `nameScanned` when the defining name was scanned as a
+// use of the symbol (the name operand of .EQU), not as a label.
+void noteDefinition(AsmState& state, SymbolRef symbol, Definition how, bool nameScanned);
 
 }  // namespace xasm

@@ -11,22 +11,25 @@ namespace xasm {
 
 namespace {
 
-DiagnosticDetail openBlockDetail(std::string_view directive, const BlockStart& start)
+// "the .IF of line 12", with a note at the .IF itself.
+void reportOpenBlock(AsmState& state, ErrorCode code, std::string_view directive, const BlockStart& start)
 {
-    return {"(the " + std::string(directive) + " of line " + std::to_string(start.statement) + ")", start.frame,
-            start.editorLine, "the " + std::string(directive) + " is here"};
+    std::string opener(directive);
+    DiagnosticDetail detail {withDetail(code, "the " + opener + " of line " + std::to_string(start.statement)),
+                             start.frame, start.editorLine, "the " + opener + " is here"};
+    recordDiagnostic(state, code, 0, std::move(detail));
 }
 
 void reportOpenConditional(AsmState& state, const ConditionalBlock& block)
 {
-    recordDiagnostic(state, DIAG_IF_NOT_CLOSED, 0, openBlockDetail(".IF", block.start));
+    reportOpenBlock(state, DIAG_IF_NOT_CLOSED, ".IF", block.start);
 }
 
 void reportOpenBody(AsmState& state, const BodyRecording& body)
 {
     bool macro = body.kind == BodyRecording::Kind::Macro;
-    recordDiagnostic(state, macro ? DIAG_MACRO_NOT_CLOSED : DIAG_REPT_NOT_CLOSED, 0,
-                     openBlockDetail(macro ? ".MACRO" : ".REPT", body.start));
+    reportOpenBlock(state, macro ? DIAG_MACRO_NOT_CLOSED : DIAG_REPT_NOT_CLOSED, macro ? ".MACRO" : ".REPT",
+                    body.start);
 }
 
 // ----- the source stack

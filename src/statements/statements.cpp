@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "statements/statements.h"
 
+#include <algorithm>
+
 #include "core/diagnostic_report.h"
 #include "statements/asm_state.h"
 #include "statements/directives.h"
@@ -53,7 +55,7 @@ void initPass1(AsmState& state)
     state.frames.reset(state.names.sourceHostPath);
     state.inputs.reset();
     state.blocks.resetForPass1();
-    state.symbols.loadKeywords(state.target.keywordRows);
+    state.symbols.loadKeywords(state.target.keywordRows, state.options.machineLevel);
     defineCommandLineSymbols(state);
     installDefaultSegment(state);
     state.statement.resetForPass1();
@@ -84,6 +86,7 @@ void startStatement(AsmState& state)
 void dispatchStatement(AsmState& state)
 {
     state.statement.dataItemCount = -1;
+    state.statement.operandLevel = 0;
     // The machine level is that of the record the scanner found, or that of
     // the instruction a word operator in the opcode field names.
     SymbolRef leveled = state.token.sym;
@@ -96,8 +99,8 @@ void dispatchStatement(AsmState& state)
         assembleInstruction(state);
     else
         assembleDirective(state);
-    if (leveled != NO_SYMBOL && state.symbols[leveled].level > state.options.machineLevel)
-        recordDiagnostic(state, DIAG_MACHINE_LEVEL, 0);
+    int needed = std::max<int>(leveled != NO_SYMBOL ? state.symbols[leveled].level : 0, state.statement.operandLevel);
+    if (needed > state.options.machineLevel) recordDiagnostic(state, DIAG_MACHINE_LEVEL, 0);
 }
 
 void endStatement(AsmState& state)

@@ -14,7 +14,12 @@
 //    on a row marked Alias::Yes, which shares the code (and so the handler
 //    and argument) of an earlier row: BHS of BCC.
 //  - `level` is the machine level the mnemonic needs: with +M below it the
-//    statement is still assembled and draws diagnostic 45.
+//    statement is still assembled and draws diagnostic 45. A row above level
+//    1 is a keyword only once its level has been selected (when pass 1
+//    starts, or by .COMMAND from that line on), and not when the source has
+//    used its name as a symbol before; up to `maxMachineLevel` of TargetSpec.
+//    A handler that reads a register name of a higher level (Y) reports it
+//    with needOperandLevel.
 //  - `encode` is null for a register name: such a row is no instruction, and
 //    in the opcode field it assembles nothing and defines no label.
 //  - `value` is the keyword's value in the symbol table (nothing reads it).
@@ -115,12 +120,24 @@ consteval MachineRecordTable machineRecordTableOf(const MachineRecord (&records)
     return table;
 }
 
+// A processor that --cpu names, and the machine level it selects.
+struct CpuLevel {
+    std::string_view name;  // as --cpu takes it, in either case
+    int16_t level;
+};
+
 struct TargetSpec {
     std::string_view programName;  // "asm685"
     std::string_view bannerWord;   // "6805"
     std::span<const KeywordEntry> keywordRows;  // keywordEntriesOf(the instruction rows)
     const InstructionTable& instructions;       // instructionTableOf(the instruction rows)
     const MachineRecordTable& machineRecords;   // machineRecordTableOf(the machine records)
+    // The machine levels: the highest one that +M accepts (the rows of a
+    // level above 1 join the keyword table when it is selected), the names
+    // of --cpu, and the line of --help that describes +M.
+    int16_t maxMachineLevel;
+    std::span<const CpuLevel> cpus;
+    std::string_view levelHelp;
 };
 
 // Pass 1: a machine record's number and, when it carries one, the opcode.

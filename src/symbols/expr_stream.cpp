@@ -18,7 +18,11 @@ void writeExprBlock(ExprFile& x, RunState& state)
 {
     size_t written = x.file->writeAt(x.blocksWritten * EXPR_BLOCK_BYTES, x.block.data(), EXPR_BLOCK_BYTES);
     ++x.blocksWritten;
-    if (written != EXPR_BLOCK_BYTES) recordDiagnostic(state, DIAG_DISK_FULL, 0);
+    if (written != EXPR_BLOCK_BYTES) {
+        recordDiagnostic(state, DIAG_DISK_FULL, 0);
+        // The expressions lost make every output of the run incomplete.
+        state.outputs.noteShortWrite("expression stream", x.file->shortWriteReason());
+    }
 }
 
 void createExprFile(ExprFile& x, RunState& state)

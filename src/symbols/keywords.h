@@ -96,22 +96,34 @@ consteval void checkName(std::string_view name)
         if (!isNameCharacter(name[i], i == 0)) table_faults::keywordNameNotUpperCaseLettersDigitsDotsOrUnderscores();
 }
 
+// A name as one number, so that the check below compares numbers: clang
+// counts every step of a constant evaluation, and comparing the names of a
+// large table character by character, and spelling the shared rows out again
+// for every entry, runs past its limit.
+constexpr uint64_t packedName(const SymbolName& name)
+{
+    uint64_t key = 0;
+    for (char c : name) key = key << 8 | static_cast<uint8_t>(c);
+    return key;
+}
+
 template <size_t N>
 consteval void checkNoSharedName(const std::array<KeywordEntry, N>& entries)
 {
-    auto clashes = [&](const SymbolName& name, size_t before) {
-        for (size_t j = 0; j < before; ++j)
-            if (entries[j].name == name) return true;
-        for (const KeywordRow& row : DIRECTIVE_ROWS)
-            if (makeName(row.name) == name) return true;
-        for (const KeywordRow& row : OPERATOR_ROWS)
-            if (makeName(row.name) == name) return true;
-        for (const SourceDirectiveRow& row : SOURCE_DIRECTIVE_ROWS)
-            if (makeName(row.name) == name) return true;
-        return false;
-    };
-    for (size_t i = 0; i < N; ++i)
-        if (clashes(entries[i].name, i)) table_faults::keywordNameRepeated();
+    std::array<uint64_t, std::size(DIRECTIVE_ROWS) + std::size(OPERATOR_ROWS) + std::size(SOURCE_DIRECTIVE_ROWS)>
+        shared {};
+    size_t count = 0;
+    for (const KeywordRow& row : DIRECTIVE_ROWS) shared[count++] = packedName(makeName(row.name));
+    for (const KeywordRow& row : OPERATOR_ROWS) shared[count++] = packedName(makeName(row.name));
+    for (const SourceDirectiveRow& row : SOURCE_DIRECTIVE_ROWS) shared[count++] = packedName(makeName(row.name));
+    std::array<uint64_t, N> names {};
+    for (size_t i = 0; i < N; ++i) {
+        names[i] = packedName(entries[i].name);
+        for (size_t j = 0; j < i; ++j)
+            if (names[j] == names[i]) table_faults::keywordNameRepeated();
+        for (uint64_t name : shared)
+            if (name == names[i]) table_faults::keywordNameRepeated();
+    }
 }
 
 }  // namespace keyword_checks

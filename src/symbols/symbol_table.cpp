@@ -142,25 +142,38 @@ void SymbolTable::linkChains() const
     chainsStale_ = false;
 }
 
-void SymbolTable::loadKeywords(std::span<const KeywordEntry> targetRows)
+void SymbolTable::setKeyword(SymbolRef ref, const KeywordEntry& row)
+{
+    SymbolRecord& record = records_[ref];
+    record.kind = row.code;
+    record.value = row.value;
+    record.level = row.level;
+    record.redefinable = row.redefinable;
+    record.defined = true;
+    record.symClass = SYMBOL_CLASS_KEYWORD;
+    record.valueKnown = true;
+}
+
+void SymbolTable::loadKeywords(std::span<const KeywordEntry> targetRows, int level)
 {
     clear();
-    auto load = [this](std::span<const KeywordEntry> rows) {
-        for (const KeywordEntry& row : rows) {
-            SymbolRecord& record = records_[lookup(row.name, true)];
-            record.kind = row.code;
-            record.value = row.value;
-            record.level = row.level;
-            record.redefinable = row.redefinable;
-            record.defined = true;
-            record.symClass = SYMBOL_CLASS_KEYWORD;
-            record.valueKnown = true;
-        }
-    };
-    load(targetRows);
-    load(DIRECTIVE_ENTRIES);
-    load(SOURCE_DIRECTIVE_ENTRIES);
-    load(OPERATOR_ENTRIES);
+    keywordLevel_ = std::max(level, 1);
+    for (const KeywordEntry& row : targetRows)
+        if (row.level <= keywordLevel_) setKeyword(lookup(row.name, true), row);
+    for (const KeywordEntry& row : DIRECTIVE_ENTRIES) setKeyword(lookup(row.name, true), row);
+    for (const KeywordEntry& row : SOURCE_DIRECTIVE_ENTRIES) setKeyword(lookup(row.name, true), row);
+    for (const KeywordEntry& row : OPERATOR_ENTRIES) setKeyword(lookup(row.name, true), row);
+}
+
+void SymbolTable::admitKeywords(std::span<const KeywordEntry> targetRows, int level)
+{
+    if (level <= keywordLevel_) return;
+    for (const KeywordEntry& row : targetRows) {
+        if (row.level <= keywordLevel_ || row.level > level) continue;
+        SymbolRef ref = lookup(row.name, true);
+        if (records_[ref].kind == TK_UNDEFINED) setKeyword(ref, row);
+    }
+    keywordLevel_ = level;
 }
 
 }  // namespace xasm

@@ -20,6 +20,10 @@ namespace xasm {
 inline constexpr uint8_t SYMBOL_CLASS_USER = 0;
 inline constexpr uint8_t SYMBOL_CLASS_KEYWORD = 2;
 
+// How a user symbol got its value: by a label, by .EQU or .CEQU, by .SET or
+// .CSET (for the map).
+enum class Definition : uint8_t { None, Label, Constant, Set };
+
 struct SymbolRecord {
     SymbolRef next = NO_SYMBOL;  // greater name in the chain
     SymbolRef prev = NO_SYMBOL;
@@ -34,8 +38,10 @@ struct SymbolRecord {
     uint8_t symClass = SYMBOL_CLASS_USER;
     uint16_t value = 0;
     uint8_t segmentNumber = 0;
+    Definition definedBy = Definition::None;
     uint16_t segmentOrigin = 0;
     bool inSymbolFile = false;
+    uint8_t labelSegment = 0;  // a label's: the segment it was defined in
 };
 
 constexpr int BUCKET_CLASSES = 38;
@@ -93,9 +99,14 @@ public:
     size_t size() const { return records_.size(); }
 
     void clear();
-    // Empties the table and loads the target's keyword rows, the directives
-    // and the word operators.
-    void loadKeywords(std::span<const KeywordEntry> targetRows);
+    // Empties the table and loads the target's keyword rows of machine level
+    // 1 up to `level`, the directives and the word operators.
+    void loadKeywords(std::span<const KeywordEntry> targetRows, int level = 1);
+    // Adds the target's rows of the levels above those loaded, up to `level`.
+    // A name that the source has used already (a user symbol, defined or
+    // only referenced, a segment name, a name made a keyword by .OPDEF)
+    // keeps its record: the row is left out.
+    void admitKeywords(std::span<const KeywordEntry> targetRows, int level);
 
 private:
     struct IndexSlot {
@@ -107,6 +118,7 @@ private:
     void indexInsert(uint64_t key, SymbolRef ref);
     void growIndex();
     void linkChains() const;
+    void setKeyword(SymbolRef ref, const KeywordEntry& row);
 
     // The records, and beside them an open-addressing hash from name to
     // record, so that a lookup never walks a chain (generated code puts
@@ -117,6 +129,7 @@ private:
     mutable std::array<SymbolRef, BUCKET_CLASSES * BUCKET_CLASSES> heads_ {};
     mutable std::vector<std::vector<SymbolRef>> bucketMembers_;
     mutable bool chainsStale_ = false;
+    int keywordLevel_ = 1;  // the highest machine level whose rows are loaded
     std::vector<IndexSlot> index_;
     size_t indexUsed_ = 0;
 };

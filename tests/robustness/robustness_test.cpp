@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -22,6 +23,7 @@
 #include <fstream>
 #include <functional>
 #include <iostream>
+#include <map>
 #include <random>
 #include <set>
 #include <sstream>
@@ -133,9 +135,11 @@ struct Launch {
 
 // Starts a program in `dir` with TMPDIR set to `tmpdir`. `asNobody`: the
 // child gives up root first, so that file permissions apply to it.
+// `inChild` runs in the child just before the program starts (to close
+// descriptors, set limits or the umask).
 Launch start(const std::string& program, const std::vector<std::string>& args, const fs::path& dir,
              const fs::path& tmpdir, const fs::path& capture, const std::string& tag, bool asNobody = false,
-             const fs::path& input = "/dev/null")
+             const fs::path& input = "/dev/null", const std::function<void()>& inChild = {})
 {
     Launch launch;
     launch.outFile = capture / (tag + ".stdout");
@@ -171,6 +175,7 @@ Launch start(const std::string& program, const std::vector<std::string>& args, c
                 _exit(EXIT_CANNOT_DROP_PRIVILEGES);
         }
         putenv(tmpSetting.data());
+        if (inChild) inChild();
         execv(path.c_str(), argv.data());
         _exit(122);
     }
@@ -631,18 +636,18 @@ TEST(RealDirectories, ObjectNameThatIsADirectoryEndsTheRun)
     EXPECT_EQ(filesIn(scratch.work()), (std::set<std::string> {"T.ASM", "T.OBJ"}));
 }
 
-TEST(RealDirectories, SourceThatIsADirectoryIsNotFound)
+TEST(RealDirectories, SourceThatIsADirectoryIsRefusedWithItsReason)
 {
     Scratch scratch;
     fs::create_directory(scratch.work() / "T.ASM");
     Outcome outcome = run("asm68", {"T"}, scratch);
     checkSound(outcome, scratch);
     EXPECT_EQ(outcome.status, 2);
-    EXPECT_TRUE(endsWith(outcome.out, " cannot find file: T.ASM\n"
+    EXPECT_TRUE(endsWith(outcome.out, " cannot read file: T.ASM: Is a directory\n"
                                       "Usage [+-A +-Hdd +-L +-Md +-O +-Pdev: +-S +-Tdev: +-Wdd filename]\n"
                                       "source file name [.ASM assumed]: \n"))
         << outcome.out;
-    EXPECT_EQ(outcome.err, "asm68: no source file name: the console input has ended\n");
+    EXPECT_EQ(outcome.err, "asm68: cannot read file: T.ASM: Is a directory\n");
     EXPECT_EQ(filesIn(scratch.work()), (std::set<std::string> {"T.ASM"}));
 }
 
@@ -674,7 +679,19 @@ TEST(ConsoleInput, GarbageAtThePromptEndsWhenTheInputEnds)
     Outcome outcome = finish(start("asm685", {}, scratch.work(), scratch.tmp(), scratch.capture(), "run", false, input));
     checkSound(outcome, scratch);
     EXPECT_EQ(outcome.status, 2);
-    EXPECT_EQ(outcome.err, "asm685: no source file name: the console input has ended\n");
+    // Why the last line typed gave no source.
+    std::istringstream reports(outcome.err);
+    std::string report;
+    size_t lines = 0;
+    while (std::getline(reports, report)) {
+        ++lines;
+        EXPECT_EQ(report.rfind("asm685: ", 0), 0u) << report;
+    }
+    EXPECT_GE(lines, 1u);
+    EXPECT_TRUE(endsWith(outcome.err, "asm685: no source file name: the console input has ended\n") ||
+                outcome.err.find("asm685: cannot find file: ") != std::string::npos ||
+                outcome.err.find("asm685: cannot read file: ") != std::string::npos)
+        << outcome.err;
     EXPECT_GT(countOf(outcome.out, "source file name [.ASM assumed]: "), 100u);
     EXPECT_TRUE(filesIn(scratch.work()).empty());
 }
@@ -722,6 +739,312 @@ TEST(Concurrency, SixteenRunsAtOnceMatchTheSameRunsOneAfterAnother)
     for (const std::string& name : files)
         EXPECT_EQ(maskStamps(readFile(all.work() / name)), maskStamps(readFile(one.work() / name))) << name;
     checkObjectFiles(all.work());
+}
+
+// ---------------------------------------------------------------------------
+// Outputs that are complete or absent: closed descriptors, signals, fatal
+// errors, two runs at once, FIFOs, symbolic links, the console.
+
+const std::string ONE_BYTE = "A:\t.DB 1\r\n";
+const std::string ONE_BYTE_OBJECT = "S104000001FA\r\nS9030000FC\r\n";
+const std::string EARLIER = "from the run before\r\n";
+
+// The pending outputs of a run in progress, or left behind.
+std::vector<std::string> temporaryFilesIn(const fs::path& dir)
+{
+    std::vector<std::string> names;
+    for (const std::string& name : filesIn(dir))
+        if (name.rfind(".asm68-", 0) == 0) names.push_back(name);
+    return names;
+}
+
+void writeEarlierOutputs(const fs::path& dir, const std::vector<std::string>& names)
+{
+    for (const std::string& name : names) writeFile(dir / name, EARLIER);
+}
+
+void expectEarlierOutputs(const fs::path& dir, const std::vector<std::string>& names)
+{
+    for (const std::string& name : names) EXPECT_EQ(readFile(dir / name), EARLIER) << name;
+    EXPECT_EQ(temporaryFilesIn(dir), std::vector<std::string> {}) << "a temporary file was left";
+}
+
+TEST(StandardDescriptors, ClosedOnesDoNotReceiveTheFilesOfTheRun)
+{
+    Scratch scratch;
+    writeFile(scratch.work() / "T.ASM", ONE_BYTE);
+    Outcome outcome = finish(start("asm685", {"T"}, scratch.work(), scratch.tmp(), scratch.capture(), "run", false,
+                                   "/dev/null", [] {
+                                       ::close(0);
+                                       ::close(1);
+                                       ::close(2);
+                                   }));
+    checkSound(outcome, scratch);
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(readFile(scratch.work() / "T.OBJ"), ONE_BYTE_OBJECT);
+    EXPECT_EQ(readFile(scratch.work() / "T.LST").rfind("000001 0000 01               A:\t.DB 1\r\n", 0), 0u);
+    EXPECT_EQ(filesIn(scratch.work()), (std::set<std::string> {"T.ASM", "T.LST", "T.OBJ"}));
+}
+
+TEST(OutputReplacement, SigtermInPass2LeavesTheEarlierOutputs)
+{
+    const std::vector<std::string> outputs {"BIG.LST", "BIG.OBJ", "BIG.sym"};
+    // Pass 2 must still run when the signal comes: a longer source each
+    // time the run was quicker than the test.
+    for (int lines = 200000; lines <= 3200000; lines *= 4) {
+        SCOPED_TRACE(lines);
+        Scratch scratch;
+        writeFile(scratch.work() / "BIG.ASM", repeat("L:\t.DB 1,2,3,4,5,6,7\r\n", 1) +
+                                                  repeat("\t.DB 1,2,3,4,5,6,7\r\n", lines));
+        writeEarlierOutputs(scratch.work(), outputs);
+        Launch launch = start("asm685", {"+D", "BIG"}, scratch.work(), scratch.tmp(), scratch.capture(), "run");
+        bool signalled = false;
+        auto deadline = std::chrono::steady_clock::now() + WATCHDOG;
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (!temporaryFilesIn(scratch.work()).empty()) {
+                signalled = ::kill(launch.pid, SIGTERM) == 0;
+                break;
+            }
+            int status = 0;
+            if (::waitpid(launch.pid, &status, WNOHANG) == launch.pid) {
+                launch.pid = -1;
+                break;
+            }
+        }
+        if (launch.pid < 0) continue;  // it ended first
+        Outcome outcome = finish(launch);
+        if (outcome.signal == 0 && outcome.status == 0) continue;  // it ended before the signal arrived
+        ASSERT_TRUE(signalled);
+        EXPECT_EQ(outcome.signal, SIGTERM) << outcome.err;
+        expectEarlierOutputs(scratch.work(), outputs);
+        EXPECT_EQ(filesIn(scratch.work()), (std::set<std::string> {"BIG.ASM", "BIG.LST", "BIG.OBJ", "BIG.sym"}));
+        EXPECT_TRUE(filesIn(scratch.tmp()).empty());
+        return;
+    }
+    FAIL() << "every run ended before it could be stopped in pass 2";
+}
+
+TEST(OutputReplacement, AFatalErrorInPass2LeavesTheEarlierOutputs)
+{
+    {
+        SCOPED_TRACE("a segment file that cannot be created");
+        Scratch scratch;
+        writeFile(scratch.work() / "T.ASM", "\t.SEGMENT TABLES, $0200\r\n\t.DB 1\r\nTABLES\r\n\t.DB 2\r\n");
+        writeEarlierOutputs(scratch.work(), {"CODE.SEG"});
+        fs::create_directory(scratch.work() / "TABLES.SEG");
+        Outcome outcome = run("asm685", {"-O", "T"}, scratch);
+        checkSound(outcome, scratch);
+        EXPECT_EQ(outcome.status, 5);
+        EXPECT_EQ(outcome.err, "asm685: run-time error 5: create TABLES.SEG: Is a directory\n");
+        expectEarlierOutputs(scratch.work(), {"CODE.SEG"});
+        EXPECT_EQ(filesIn(scratch.work()), (std::set<std::string> {"CODE.SEG", "T.ASM", "TABLES.SEG"}));
+    }
+    {
+        // A file-size limit of 4 KiB: the listing comes up short, the run goes
+        // on to its summary and ends with the run-time error of the full disk.
+        SCOPED_TRACE("a listing beyond the file-size limit");
+        Scratch scratch;
+        writeFile(scratch.work() / "T.ASM", repeat("\t.DB 1\r\n", 400));
+        writeEarlierOutputs(scratch.work(), {"T.LST", "T.OBJ"});
+        Outcome outcome = finish(start("asm685", {"T"}, scratch.work(), scratch.tmp(), scratch.capture(), "run", false,
+                                       "/dev/null", [] {
+                                           struct rlimit limit {4096, 4096};
+                                           ::setrlimit(RLIMIT_FSIZE, &limit);
+                                       }));
+        checkSound(outcome, scratch);
+        EXPECT_EQ(outcome.status, 101);
+        EXPECT_EQ(outcome.err, "asm685: run-time error 101: write T.LST: File too large\n");
+        EXPECT_NE(outcome.out.find("disk full cannot finish listing\n"), std::string::npos);
+        EXPECT_TRUE(endsWith(outcome.out, "000400 lines assembled\n     0 Errors detected\n")) << outcome.out;
+        expectEarlierOutputs(scratch.work(), {"T.LST", "T.OBJ"});
+        EXPECT_EQ(filesIn(scratch.work()), (std::set<std::string> {"T.ASM", "T.LST", "T.OBJ"}));
+    }
+}
+
+TEST(OutputReplacement, TwoRunsWithOneBaseNameLeaveTheFilesOfOne)
+{
+    // a/P.ASM and b/P.ASM both write P.LST, P.OBJ and P.sym here. Whichever
+    // run finishes last, the three files are all its own and complete.
+    Scratch scratch;
+    fs::create_directories(scratch.work() / "a");
+    fs::create_directories(scratch.work() / "b");
+    auto source = [](int value) {
+        return "\t.TITLE \"RUN " + std::to_string(value) + "\"\r\n" +
+               repeat("\t.DB " + std::to_string(value) + ",F,F,F,F,F,F,F\r\n", 3000) + "F:\t.DB 0\r\n";
+    };
+    writeFile(scratch.work() / "a" / "P.ASM", source(1));
+    writeFile(scratch.work() / "b" / "P.ASM", source(2));
+    // Each run alone, for what its files must hold.
+    std::map<std::string, std::string> objects;
+    for (const std::string folder : {"a", "b"}) {
+        Outcome alone = run("asm685", {"+D", folder + "/P"}, scratch);
+        ASSERT_EQ(alone.status, 0) << alone.err;
+        objects[folder] = readFile(scratch.work() / "P.OBJ");
+    }
+    ASSERT_NE(objects["a"], objects["b"]);
+    for (int round = 0; round < 10; ++round) {
+        SCOPED_TRACE(round);
+        Launch first = start("asm685", {"+D", "a/P"}, scratch.work(), scratch.tmp(), scratch.capture(), "a");
+        Launch second = start("asm685", {"+D", "b/P"}, scratch.work(), scratch.tmp(), scratch.capture(), "b");
+        Outcome one = finish(first);
+        Outcome two = finish(second);
+        checkSound(one, scratch);
+        checkSound(two, scratch);
+        EXPECT_EQ(one.status, 0);
+        EXPECT_EQ(two.status, 0);
+        std::string object = readFile(scratch.work() / "P.OBJ");
+        std::string listing = readFile(scratch.work() / "P.LST");
+        bool fromA = object == objects["a"];
+        EXPECT_TRUE(fromA || object == objects["b"]) << "a mixed or cut object file";
+        EXPECT_NE(listing.find(fromA ? "Title: RUN 1 File: A/P.ASM" : "Title: RUN 2 File: B/P.ASM"), std::string::npos)
+            << "the listing is not of the run that wrote the object file";
+        EXPECT_NE(listing.find("\fTitle: RUN "), std::string::npos) << "a cut listing";
+        EXPECT_NE(listing.find("F       =5DC0"), std::string::npos) << "a cut listing";
+        EXPECT_EQ(temporaryFilesIn(scratch.work()), std::vector<std::string> {});
+    }
+}
+
+TEST(OutputReplacement, ASymbolicLinkIsReplacedNotFollowed)
+{
+    Scratch scratch;
+    writeFile(scratch.work() / "T.ASM", ONE_BYTE);
+    fs::path elsewhere = scratch.capture() / "elsewhere";
+    writeFile(elsewhere, EARLIER);
+    fs::create_symlink(elsewhere, scratch.work() / "T.OBJ");
+    Outcome outcome = run("asm685", {"T"}, scratch);
+    checkSound(outcome, scratch);
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(readFile(elsewhere), EARLIER);
+    EXPECT_FALSE(fs::is_symlink(scratch.work() / "T.OBJ"));
+    EXPECT_EQ(readFile(scratch.work() / "T.OBJ"), ONE_BYTE_OBJECT);
+}
+
+TEST(OutputReplacement, NewFilesTakeTheUmaskAndAReadOnlyFileStays)
+{
+    Scratch scratch;
+    writeFile(scratch.work() / "T.ASM", ONE_BYTE);
+    // An earlier object file with other permissions: the new one is a new file.
+    writeFile(scratch.work() / "T.OBJ", EARLIER);
+    fs::permissions(scratch.work() / "T.OBJ", fs::perms::owner_all | fs::perms::group_all);
+    Outcome outcome = finish(start("asm685", {"T"}, scratch.work(), scratch.tmp(), scratch.capture(), "run", false,
+                                   "/dev/null", [] { ::umask(027); }));
+    checkSound(outcome, scratch);
+    ASSERT_EQ(outcome.status, 0) << outcome.err;
+    for (const std::string name : {"T.LST", "T.OBJ"}) {
+        struct stat info {};
+        ASSERT_EQ(::stat((scratch.work() / name).c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, 0640u) << name;
+    }
+    // A file that may not be written is not replaced (as nobody: root may write anything).
+    fs::permissions(scratch.work(), fs::perms::all);
+    fs::permissions(scratch.work() / "T.OBJ", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    Outcome refused = run("asm685", {"T"}, scratch, true);
+    if (refused.status == EXIT_CANNOT_DROP_PRIVILEGES) GTEST_SKIP() << "running as root and cannot become nobody";
+    EXPECT_EQ(refused.status, 5);
+    EXPECT_EQ(refused.err, "asm685: run-time error 5: create T.OBJ: Permission denied\n");
+    EXPECT_EQ(readFile(scratch.work() / "T.OBJ"), ONE_BYTE_OBJECT);
+    EXPECT_EQ(temporaryFilesIn(scratch.work()), std::vector<std::string> {});
+}
+
+// A FIFO where the source or an output should be: nothing waits for the
+// other end to open.
+TEST(Fifos, AsSourceOrOutputNothingBlocks)
+{
+    struct Case {
+        std::string fifo;
+        std::vector<std::string> args;
+        int status;
+        std::string err;
+    };
+    for (const Case& c : {
+             Case {"T.ASM", {"+E", "T"}, 2, "asm685: cannot read file: T.ASM: not a regular file\n"},
+             Case {"T.ASM", {"T"}, 2, "asm685: cannot read file: T.ASM: not a regular file\n"},
+             Case {"T.OBJ", {"T"}, 5, "asm685: run-time error 5: create T.OBJ: not a regular file\n"},
+             Case {"T.LST", {"T"}, 0, ""},
+             Case {"T.sym", {"+D", "T"}, 0, ""},
+         }) {
+        SCOPED_TRACE(c.fifo + " " + c.args.front());
+        Scratch scratch;
+        if (c.fifo != "T.ASM") writeFile(scratch.work() / "T.ASM", ONE_BYTE);
+        ASSERT_EQ(::mkfifo((scratch.work() / c.fifo).c_str(), 0644), 0);
+        auto began = std::chrono::steady_clock::now();
+        Outcome outcome = run("asm685", c.args, scratch);
+        EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(20));
+        checkSound(outcome, scratch);
+        EXPECT_EQ(outcome.status, c.status);
+        EXPECT_EQ(outcome.err, c.err);
+        if (c.status == 0) {
+            EXPECT_NE(outcome.out.find("cannot open listing file on line:000001 column:0\n"), std::string::npos);
+            EXPECT_EQ(readFile(scratch.work() / "T.OBJ"), ONE_BYTE_OBJECT);
+        }
+        EXPECT_EQ(fs::status(scratch.work() / c.fifo).type(), fs::file_type::fifo);
+        EXPECT_EQ(temporaryFilesIn(scratch.work()), std::vector<std::string> {});
+    }
+}
+
+TEST(Console, StandardOutputThatCannotBeWrittenIsARunTimeError)
+{
+    if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+    Scratch scratch;
+    writeFile(scratch.work() / "T.ASM", ONE_BYTE);
+    Outcome outcome = finish(start("asm685", {"T"}, scratch.work(), scratch.tmp(), scratch.capture(), "run", false,
+                                   "/dev/null", [] {
+                                       int full = ::open("/dev/full", O_WRONLY);
+                                       ::dup2(full, 1);
+                                   }));
+    checkSound(outcome, scratch);
+    EXPECT_EQ(outcome.status, 101);
+    EXPECT_EQ(outcome.err, "asm685: run-time error 101: write standard output: No space left on device\n");
+    EXPECT_EQ(filesIn(scratch.work()), std::set<std::string> {"T.ASM"});
+}
+
+// On a terminal, with +E and a name that opens nothing, the program ends
+// at once instead of waiting at the prompt.
+TEST(Console, OnATerminalABuildRunWithABadNameEndsAtOnce)
+{
+    if (std::system("script -qec true /dev/null > /dev/null 2>&1 < /dev/null") != 0)
+        GTEST_SKIP() << "script (util-linux) not found, or no terminal can be opened here";
+    Scratch scratch;
+    writeFile(scratch.work() / "MAIN.ASM", ONE_BYTE);
+    std::string command = "cd '" + scratch.work().string() + "' && timeout 60 script -qec '" + programPath("asm685") +
+                          " +E main-v2.asm' /dev/null > '" + (scratch.capture() / "pty").string() + "' 2>&1 < /dev/null";
+    auto began = std::chrono::steady_clock::now();
+    int status = std::system(command.c_str());
+    EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(20));
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 2) << readFile(scratch.capture() / "pty");
+    std::string shown = readFile(scratch.capture() / "pty");
+    EXPECT_NE(shown.find("asm685: invalid switch option"), std::string::npos) << shown;
+    EXPECT_EQ(shown.find("source file name [.ASM assumed]"), std::string::npos) << shown;
+    EXPECT_EQ(filesIn(scratch.work()), std::set<std::string> {"MAIN.ASM"});
+}
+
+TEST(SourceNames, ALongNameAndAHyphenatedPath)
+{
+    Scratch scratch;
+    std::string base;
+    for (int i = 0; i < 196; ++i) base.push_back(static_cast<char>('a' + i % 26));
+    std::string upper = base;
+    for (char& c : upper) c = static_cast<char>(c - 'a' + 'A');
+    fs::create_directories(scratch.work() / "my-src");
+    writeFile(scratch.work() / "my-src" / (base + ".asm"), ONE_BYTE);
+    Outcome outcome = run("asm685", {"+E", "my-src/" + base + ".asm"}, scratch);
+    checkSound(outcome, scratch);
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_EQ(readFile(scratch.work() / (upper + ".OBJ")), ONE_BYTE_OBJECT);
+    EXPECT_EQ(filesIn(scratch.work()), (std::set<std::string> {"my-src", upper + ".LST", upper + ".OBJ"}));
+}
+
+TEST(RuntimeErrors, FileNotFoundHasAStatusOfItsOwn)
+{
+    Scratch scratch;
+    // Records enough to need the scratch file, whose folder does not exist.
+    writeFile(scratch.work() / "T.ASM", repeat("\t.DB 1,2,3,4,5,6,7\r\n", 1000));
+    Outcome outcome = finish(start("asm685", {"T"}, scratch.work(), scratch.tmp() / "missing", scratch.capture(), "run"));
+    checkSound(outcome, scratch);
+    EXPECT_EQ(outcome.status, 102);
+    EXPECT_EQ(outcome.err, "asm685: run-time error 2: create record stream: No such file or directory\n");
+    EXPECT_EQ(filesIn(scratch.work()), std::set<std::string> {"T.ASM"});
 }
 
 }  // namespace

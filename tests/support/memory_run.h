@@ -20,6 +20,8 @@ struct MemoryRun {
     std::string console() const { return platform.consoleOutput(); }
     std::string errors() const { return platform.errorOutput(); }
     std::string file(const std::string& name) const { return platform.fileText(name); }
+    // An output that the run wrote but did not put in place.
+    std::string discarded(const std::string& name) const { return platform.discardedText(name); }
 };
 
 // Assembles `source` as T.ASM with the parameters `args` (the source name

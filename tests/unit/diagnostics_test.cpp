@@ -99,17 +99,28 @@ TEST(Diagnostics, ARunWithOnlyWarningsCountsTheWarnings)
     EXPECT_EQ(run.status, 0);
 }
 
-TEST(Diagnostics, ErrorExitStatusOnlyForErrors)
+// +E fails on what the summary counts, warnings included; --fail-on=errors
+// only on severity E; neither fails without being asked.
+TEST(Diagnostics, ErrorExitStatusForWhatTheSummaryCountsOrForErrorsOnly)
 {
-    testing::MemoryRun warnings;
-    testing::assembleInMemory(warnings, testing::asm685(), "\t.DB 300\r\n", {"+E", "T"});
-    EXPECT_EQ(warnings.status, 0);
-    testing::MemoryRun errors;
-    testing::assembleInMemory(errors, testing::asm685(), "\t.ORG NOWHERE\r\n", {"+E", "T"});
-    EXPECT_EQ(errors.status, 1);
-    testing::MemoryRun plain;
-    testing::assembleInMemory(plain, testing::asm685(), "\t.ORG NOWHERE\r\n");
-    EXPECT_EQ(plain.status, 0);
+    struct Case {
+        const char* source;
+        std::vector<std::string> args;
+        int status;
+    };
+    const char* warning = "\t.DB 300\r\n";
+    const char* error = "\t.ORG NOWHERE\r\n";
+    for (const Case& c : {Case {warning, {"+E", "T"}, 1}, Case {error, {"+E", "T"}, 1},
+                          Case {warning, {"--fail-on=errors", "T"}, 0}, Case {error, {"--fail-on=errors", "T"}, 1},
+                          Case {warning, {"--fail-on=errors", "+E", "T"}, 0}, Case {warning, {"--fail-on=warnings", "T"}, 1},
+                          Case {warning, {"--fail-on=warnings", "-E", "T"}, 0}, Case {error, {"T"}, 0},
+                          Case {"\tNOP\r\n", {"+E", "T"}, 0}}) {
+        SCOPED_TRACE(c.source + c.args[0]);
+        testing::MemoryRun run;
+        testing::assembleInMemory(run, testing::asm685(), c.source, c.args);
+        EXPECT_EQ(run.status, c.status);
+        EXPECT_TRUE(run.platform.hasFile("T.OBJ"));
+    }
 }
 
 TEST(Diagnostics, EditorFormOnStandardErrorForBothPasses)

@@ -42,8 +42,8 @@ TEST(ExtensionOptions, DoubleDashEndsTheOptions)
 TEST(ExtensionOptions, MistakesAreNamed)
 {
     ExtensionOptions options;
-    ArgumentSplit result = split({"--listing", "--help=yes", "PROG"}, options);
-    EXPECT_EQ(result.errors, (std::vector<std::string> {"unknown option --listing", "option --help takes no value"}));
+    ArgumentSplit result = split({"--list", "--help=yes", "PROG"}, options);
+    EXPECT_EQ(result.errors, (std::vector<std::string> {"unknown option --list", "option --help takes no value"}));
     EXPECT_EQ(result.parameters, (std::vector<std::string> {"PROG"}));
 }
 

@@ -1,12 +1,14 @@
 // SPDX-License-Identifier: MIT
 // Faults injected through the in-memory platform: full disks, files that
 // cannot be created, device errors on reads, writes and closes. A full
-// scratch stream or listing is reported and the run goes on; a listing that
-// cannot be created is a diagnostic; every other failing file operation
-// ends the run with its run-time error report, and no scratch file stays
-// open whichever way the run ends.
+// scratch stream or listing is reported and the run goes on to its summary,
+// then ends with the run-time error of the full disk; a listing that cannot
+// be created is a diagnostic; every other failing file operation ends the
+// run at once with its run-time error report. No scratch file stays open
+// and no output of a failed run is put in place, whichever way it ends.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 
@@ -45,7 +47,8 @@ TEST(FaultInjection, FullRecordStreamIsReportedAndTheRunGoesOn)
     MemoryRun run;
     run.platform.limitWrites("record stream", 8192);
     testing::assembleInMemory(run, testing::asm685(), repeat(SEVEN_BYTES, 1200));
-    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.status, 101);
+    EXPECT_EQ(run.errors(), "asm685: run-time error 101: write record stream: No space left on device\n");
     EXPECT_EQ(afterBanner(run),
               "start assembly\n"
               " ***** disk full in line   1093,column=  0\n"
@@ -56,7 +59,8 @@ TEST(FaultInjection, FullRecordStreamIsReportedAndTheRunGoesOn)
     EXPECT_EQ(run.platform.temporariesCreated(), 1);
     EXPECT_EQ(run.platform.temporariesOpen(), 0);
     // Pass 2 ends where the stored stream ends: line 546 is the last one listed.
-    std::string listing = run.file("T.LST");
+    EXPECT_EQ(run.platform.fileNames(), std::vector<std::string> {"T.ASM"});
+    std::string listing = run.discarded("T.LST");
     EXPECT_NE(listing.find("000546 0EE7 01020304050607   \t.DB 1,2,3,4,5,6,7\r\n"), std::string::npos);
     EXPECT_EQ(listing.find("000547"), std::string::npos);
 }
@@ -69,7 +73,8 @@ TEST(FaultInjection, FullExpressionStreamIsReportedOnItsLine)
     MemoryRun run;
     run.platform.limitWrites("expression stream", 0);
     testing::assembleInMemory(run, testing::asm685(), repeat(EIGHT_FORWARD, 70) + "F:\t.DB 0\r\n");
-    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.status, 101);
+    EXPECT_EQ(run.errors(), "asm685: run-time error 101: write expression stream: No space left on device\n");
     EXPECT_EQ(afterBanner(run),
               "start assembly\n"
               " ***** disk full in line     64,column=  0\n"
@@ -79,7 +84,8 @@ TEST(FaultInjection, FullExpressionStreamIsReportedOnItsLine)
               "000071 lines assembled\n"
               "     3 Errors detected\n");
     EXPECT_EQ(run.platform.temporariesOpen(), 0);
-    std::string listing = run.file("T.LST");
+    EXPECT_EQ(run.platform.fileNames(), std::vector<std::string> {"T.ASM"});
+    std::string listing = run.discarded("T.LST");
     EXPECT_NE(listing.find("000001 0000 0000000000000000 \t.DB F,F,F,F,F,F,F,F\r\n"
                            "  ******  Error  ****** exprlist lost sync--assembler failure\r\n"),
               std::string::npos);
@@ -89,7 +95,7 @@ TEST(FaultInjection, FullExpressionStreamIsReportedOnItsLine)
               std::string::npos);
 }
 
-TEST(FaultInjection, ShortListingWritesAreReportedAndTheObjectIsComplete)
+TEST(FaultInjection, ShortListingWritesAreReportedAndNoOutputIsPutInPlace)
 {
     struct Case {
         int lines;
@@ -103,15 +109,17 @@ TEST(FaultInjection, ShortListingWritesAreReportedAndTheObjectIsComplete)
         MemoryRun run;
         run.platform.limitWrites("T.LST", 30);
         testing::assembleInMemory(run, testing::asm685(), repeat("\t.DB 1\r\n", c.lines));
-        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.status, 101);
+        EXPECT_EQ(run.errors(), "asm685: run-time error 101: write T.LST: No space left on device\n");
+        EXPECT_EQ(run.platform.fileNames(), std::vector<std::string> {"T.ASM"});
         std::string expected = "start assembly\nsecond pass\n" + repeat("disk full cannot finish listing\n", c.reports);
         std::string lines = std::to_string(c.lines);
         expected += std::string(6 - lines.size(), '0') + lines + " lines assembled\n     0 Errors detected\n";
         EXPECT_EQ(afterBanner(run), expected);
-        std::string listing = run.file("T.LST");
+        std::string listing = run.discarded("T.LST");
         EXPECT_EQ(listing, std::string("000001 0000 01               \t.DB 1\r\n").substr(0, 30));
         if (c.lines == 1) {
-            EXPECT_EQ(run.file("T.OBJ"), "S104000001FA\r\nS9030000FC\r\n");
+            EXPECT_EQ(run.discarded("T.OBJ"), "S104000001FA\r\nS9030000FC\r\n");
         }
     }
 }
@@ -164,10 +172,25 @@ void PrintTo(const FatalCase& c, std::ostream* out) { *out << c.name; }
 
 class FatalFault : public ::testing::TestWithParam<FatalCase> {};
 
+// The outputs of an earlier run, which a failed run must leave as they were.
+const std::vector<std::string> EARLIER_OUTPUTS = {"T.LST", "T.OBJ", "T.sym"};
+const std::string EARLIER = "from the run before\r\n";
+
+void expectEarlierOutputsIntact(const MemoryRun& run)
+{
+    for (const std::string& name : EARLIER_OUTPUTS) EXPECT_EQ(run.file(name), EARLIER) << name;
+    std::vector<std::string> names = EARLIER_OUTPUTS;
+    names.push_back("T.ASM");
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(run.platform.fileNames(), names) << "a temporary file was left";
+    EXPECT_EQ(run.platform.pendingOutputs(), 0u);
+}
+
 TEST_P(FatalFault, EndsTheRunWithItsReportAndClosesTheScratchFiles)
 {
     const FatalCase& c = GetParam();
     MemoryRun run;
+    for (const std::string& name : EARLIER_OUTPUTS) run.platform.setFile(name, EARLIER);
     c.inject(run.platform);
     testing::assembleInMemory(run, testing::asm685(), spillingSource(), c.args);
     EXPECT_EQ(run.status, c.status);
@@ -181,6 +204,55 @@ TEST_P(FatalFault, EndsTheRunWithItsReportAndClosesTheScratchFiles)
         EXPECT_EQ(run.platform.temporariesCreated(), 2);
     }
     EXPECT_EQ(run.platform.temporariesOpen(), 0);
+    expectEarlierOutputsIntact(run);
+}
+
+// Faults after the summary: standard output that cannot be written, a
+// rename that fails. The first rename (T.OBJ) has happened when T.sym's
+// fails: only that one output is new.
+TEST(FaultInjection, FaultsAfterTheSummaryLeaveTheEarlierOutputs)
+{
+    MemoryRun console;
+    for (const std::string& name : EARLIER_OUTPUTS) console.platform.setFile(name, EARLIER);
+    console.platform.failConsole();
+    testing::assembleInMemory(console, testing::asm685(), spillingSource(), {"T", "+D"});
+    EXPECT_EQ(console.status, 101);
+    EXPECT_EQ(console.errors(), "asm685: run-time error 101: write standard output: No space left on device\n");
+    EXPECT_NE(console.console().find(" Errors detected\n"), std::string::npos);
+    expectEarlierOutputsIntact(console);
+
+    MemoryRun rename;
+    for (const std::string& name : EARLIER_OUTPUTS) rename.platform.setFile(name, EARLIER);
+    rename.platform.failRename("T.sym");
+    testing::assembleInMemory(rename, testing::asm685(), "\t.DB 1\r\n", {"T", "+D"});
+    EXPECT_EQ(rename.status, 101);
+    EXPECT_EQ(rename.errors(), "asm685: run-time error 101: rename T.sym: Input/output error\n");
+    EXPECT_EQ(rename.file("T.OBJ"), "S104000001FA\r\nS9030000FC\r\n");
+    EXPECT_EQ(rename.file("T.sym"), EARLIER);
+    EXPECT_EQ(rename.file("T.LST"), EARLIER);
+    EXPECT_EQ(rename.platform.fileNames(), (std::vector<std::string> {"T.ASM", "T.LST", "T.OBJ", "T.sym"}));
+    EXPECT_EQ(rename.platform.pendingOutputs(), 0u);
+}
+
+// A fatal device error at every point of a short run, one run each: the
+// report, its status, and the earlier outputs as they were.
+TEST(FaultInjection, AFatalErrorAnywhereLeavesTheEarlierOutputs)
+{
+    MemoryRun clean;
+    testing::assembleInMemory(clean, testing::asm685(), spillingSource(), {"T", "+D"});
+    ASSERT_EQ(clean.status, 0);
+    for (size_t n = 1;; ++n) {
+        SCOPED_TRACE(n);
+        MemoryRun run;
+        for (const std::string& name : EARLIER_OUTPUTS) run.platform.setFile(name, EARLIER);
+        run.platform.failOperation(n);
+        testing::assembleInMemory(run, testing::asm685(), spillingSource(), {"T", "+D"});
+        if (run.status == 0) break;  // n is past the last operation of the run
+        EXPECT_TRUE(run.status == 100 || run.status == 101) << run.status;
+        EXPECT_NE(run.errors().find("Input/output error"), std::string::npos) << run.errors();
+        expectEarlierOutputsIntact(run);
+        ASSERT_LT(n, 100000u);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
 // Replays every saved fuzz input that once failed (fuzz/regressions/<program>/)
-// through the fuzzers' own entry point, so that the ordinary test suite (and
-// its sanitizer build) catches a fault that comes back.
+// and every seed of the fuzzers (fuzz/corpus/<program>/) through the
+// fuzzers' own entry point, so that the ordinary test suite (and its
+// sanitizer build) catches a fault that comes back, and checks what the
+// fuzzers check on every seed even where no fuzzer runs.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -26,13 +28,13 @@ struct Regression {
 
 void PrintTo(const Regression& r, std::ostream* out) { *out << r.file.string(); }
 
-fs::path regressionRoot() { return fs::path(__FILE__).parent_path() / ".." / ".." / "fuzz" / "regressions"; }
+fs::path fuzzFolder(const char* name) { return fs::path(__FILE__).parent_path() / ".." / ".." / "fuzz" / name; }
 
-std::vector<Regression> findRegressions()
+std::vector<Regression> findInputs(const fs::path& root)
 {
     std::vector<Regression> found;
     for (const std::string program : {"asm685", "asm68"}) {
-        fs::path dir = regressionRoot() / program;
+        fs::path dir = root / program;
         if (!fs::is_directory(dir)) continue;
         std::vector<fs::path> files;
         for (const auto& entry : fs::directory_iterator(dir))
@@ -56,13 +58,16 @@ TEST_P(FuzzRegression, RunsSoundly)
     EXPECT_EQ(fuzzing::runFuzzInput(run, target, input.data(), input.size()), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(Saved, FuzzRegression, ::testing::ValuesIn(findRegressions()),
-                         [](const ::testing::TestParamInfo<Regression>& info) {
-                             std::string name = info.param.program + "_" + info.param.file.filename().string();
-                             for (char& c : name)
-                                 if (!isalnum(static_cast<unsigned char>(c))) c = '_';
-                             return name;
-                         });
+std::string inputName(const ::testing::TestParamInfo<Regression>& info)
+{
+    std::string name = info.param.program + "_" + info.param.file.filename().string();
+    for (char& c : name)
+        if (!isalnum(static_cast<unsigned char>(c))) c = '_';
+    return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Saved, FuzzRegression, ::testing::ValuesIn(findInputs(fuzzFolder("regressions"))), inputName);
+INSTANTIATE_TEST_SUITE_P(Seeds, FuzzRegression, ::testing::ValuesIn(findInputs(fuzzFolder("corpus"))), inputName);
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(FuzzRegression);
 
 }  // namespace

@@ -93,7 +93,9 @@ TEST(InterFile, AShortBlockWriteEndsTheStreamWhereTheDataEnds)
 }
 
 // A full disk under a whole run: each short write is diagnostic 1 on the
-// line being assembled, and the run goes on to its summary.
+// line being assembled, and the run goes on to its summary; then it ends
+// with the run-time error of the full disk, and its outputs, incomplete,
+// are not put in place.
 TEST(InterFile, AShortWriteGivesDiskFullAndTheRunGoesOn)
 {
     // An empty line (1 record byte), then lines of 3 bytes each: the
@@ -103,7 +105,8 @@ TEST(InterFile, AShortWriteGivesDiskFullAndTheRunGoesOn)
     testing::MemoryRun run;
     run.platform.limitWrites(TAG, 0);
     testing::assembleInMemory(run, testing::asm685(), source);
-    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.status, 101);
+    EXPECT_EQ(run.errors(), "asm685: run-time error 101: write record stream: No space left on device\n");
     const std::string console = run.console();
     const std::string banner = console.substr(0, console.find("start assembly"));
     // The records written after the short block are lost with it: pass 2
@@ -116,8 +119,10 @@ TEST(InterFile, AShortWriteGivesDiskFullAndTheRunGoesOn)
               "second pass\n"
               "000000 lines assembled\n"
               "     1 Errors detected\n");
-    EXPECT_EQ(run.file("T.LST"), "\r\n\f");
-    EXPECT_EQ(run.file("T.OBJ"), "S9030000FC\r\n");
+    EXPECT_FALSE(run.platform.hasFile("T.LST"));
+    EXPECT_FALSE(run.platform.hasFile("T.OBJ"));
+    EXPECT_EQ(run.discarded("T.LST"), "\r\n\f");
+    EXPECT_EQ(run.discarded("T.OBJ"), "S9030000FC\r\n");
 }
 
 // Lines of 3 record bytes: the buffer fills with the data byte of line
@@ -131,7 +136,7 @@ TEST(InterFile, AFullDiskMetByALineEndRecordIsReportedWithTheNextLine)
     testing::MemoryRun run;
     run.platform.limitWrites(TAG, 0);
     testing::assembleInMemory(run, testing::asm685(), source);
-    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.status, 101);
     EXPECT_NE(run.console().find("start assembly\n ***** disk full in line   2732,column=  0\n"),
               std::string::npos)
         << run.console();

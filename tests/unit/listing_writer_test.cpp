@@ -93,12 +93,15 @@ TEST(ListingWriter, AListingLargerThanItsBufferIsWrittenComplete)
     EXPECT_EQ(run.file("T.LST"), expected);
 }
 
+// The run goes on to its summary, then ends with the run-time error of the
+// full disk, and puts none of its outputs in place.
 TEST(ListingWriter, EachShortWriteOfTheListingIsReportedAndTheRunGoesOn)
 {
     testing::MemoryRun run;
     run.platform.limitWrites("T.LST", 100);
     testing::assembleInMemory(run, testing::asm685(), emptyLines(400));
-    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.status, 101);
+    EXPECT_EQ(run.errors(), "asm685: run-time error 101: write T.LST: No space left on device\n");
     const std::string console = run.console();
     EXPECT_EQ(console.substr(console.find("second pass")),
               "second pass\n"
@@ -106,8 +109,9 @@ TEST(ListingWriter, EachShortWriteOfTheListingIsReportedAndTheRunGoesOn)
               "disk full cannot finish listing\n"  // the rest, at the close
               "000400 lines assembled\n" +
                   SUMMARY_OK);
-    EXPECT_EQ(run.file("T.LST"), pagedEmptyListing(400).substr(0, 100));
-    EXPECT_EQ(run.file("T.OBJ"), "S9030000FC\r\n");
+    EXPECT_EQ(run.platform.fileNames(), std::vector<std::string> {"T.ASM"});
+    EXPECT_EQ(run.discarded("T.LST"), pagedEmptyListing(400).substr(0, 100));
+    EXPECT_EQ(run.discarded("T.OBJ"), "S9030000FC\r\n");
 }
 
 TEST(ListingWriter, AShortWriteAtTheCloseIsReportedOnce)

@@ -206,7 +206,7 @@ std::vector<std::pair<int, std::string>> consoleDiagnostics(const std::string& c
 
 TEST(M6800Encoding, EveryMnemonicInEveryFormFollowsTheOpcodeRule)
 {
-    // The tables above cover exactly the instruction rows of the keyword table.
+    // The tables above cover exactly the instruction rows of the 6800 (level 1).
     std::set<std::string> tabled;
     for (std::span<const Opcode> table : {std::span<const Opcode>(ACCUMULATOR), std::span<const Opcode>(WORD_REGISTER),
                                           std::span<const Opcode>(MEMORY_ONLY), std::span<const Opcode>(ONE_BYTE),
@@ -216,7 +216,7 @@ TEST(M6800Encoding, EveryMnemonicInEveryFormFollowsTheOpcodeRule)
     for (const KeywordEntry& row : testing::asm68().keywordRows) {
         std::string name(row.name.data(), row.name.size());
         name.erase(name.find_last_not_of(' ') + 1);
-        if (row.code >= 0x54 && row.code <= 0xBE) rows.insert(name);
+        if (row.level == 1 && row.code >= 0x54 && row.code <= 0xBE) rows.insert(name);
     }
     EXPECT_EQ(tabled.size(), 107u);
     EXPECT_EQ(rows, tabled);

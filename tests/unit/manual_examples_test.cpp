@@ -280,10 +280,13 @@ std::string findShownLines(const std::vector<std::string>& shown, const std::vec
     return {};
 }
 
+// A message with details is its code's text, a colon and the details.
 int codeOfMessage(const std::string& text)
 {
-    for (int code = 1; code <= MESSAGE_COUNT; ++code)
-        if (messageText(code) == text) return code;
+    for (int code = 1; code <= MESSAGE_COUNT; ++code) {
+        std::string_view message = messageText(code);
+        if (text == message || text.rfind(std::string(message) + ": ", 0) == 0) return code;
+    }
     return -1;
 }
 

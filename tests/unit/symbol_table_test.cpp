@@ -55,6 +55,25 @@ TEST(SymbolTable, LoadsTheKeywordRowsOfATarget)
     EXPECT_EQ(other.size(), 147u);
 }
 
+TEST(SymbolTable, AHigherLevelAddsItsRowsWhereTheNamesAreFree)
+{
+    SymbolTable table;
+    table.loadKeywords(testing::asm68().keywordRows);
+    EXPECT_EQ(table.lookup(makeName("LDD"), false), NO_SYMBOL);
+    SymbolRef user = table.lookup(makeName("TEST"), true);
+    table[user].kind = TK_SYMBOL;
+    SymbolRef seen = table.lookup(makeName("IDIV"), true);  // scanned, never used as a symbol
+    table.admitKeywords(testing::asm68().keywordRows, 2);
+    EXPECT_EQ(table.size(), 147u + 17u + 2u);  // the rows of level 2, TEST and IDIV
+    EXPECT_EQ(table[table.lookup(makeName("LDD"), false)].level, 2);
+    EXPECT_EQ(table[seen].kind, TK_UNDEFINED);
+    table.admitKeywords(testing::asm68().keywordRows, 3);
+    EXPECT_EQ(table.size(), 147u + 17u + 22u);  // TEST, a user symbol, left out; IDIV, seen, taken
+    EXPECT_EQ(table[user].kind, TK_SYMBOL);
+    EXPECT_EQ(table[seen].level, 3);
+    EXPECT_TRUE(table[seen].defined && table[seen].kind > TK_LAST_NON_MNEMONIC);
+}
+
 TEST(SymbolTable, OneCharacterNamesShareColumnZero)
 {
     SymbolTable table;

@@ -21,10 +21,12 @@ syntax keyword asm68Mnemonic INX JMP JSR LDA LDAA LDAB LDS LDX LSL LSLA LSLX LSR
 syntax keyword asm68Mnemonic NOP ORA ORAA ORAB PSHA PSHB PULA PULB ROL ROLA ROLB ROLX ROR RORA RORB RORX RSP RTI RTS
 syntax keyword asm68Mnemonic SBA SBC SBCA SBCB SEC SEI SEV STA STAA STAB STOP STS STX SUB SUBA SUBB SWI TAB TAP TAX TBA
 syntax keyword asm68Mnemonic TPA TST TSTA TSTB TSTX TSX TXA TXS WAI WAIT
+syntax keyword asm68Mnemonic ABX ABY ADDD ASLD CPD CPY DEY FDIV IDIV INY LDD LDY LSLB LSLD LSRD MUL PSHX PSHY
+syntax keyword asm68Mnemonic PULX PULY STD STY SUBD TEST TSY TYS XGDX XGDY
 syntax keyword asm68Directive .ORG .PAGE .DB .DW .DRW .DS .RS .EQU .SET .CEQU .CSET .OPDEF
 syntax keyword asm68Directive .SEGMENT .CODE .TITLE .EJECT .COMMAND .NULL .END
 syntax keyword asm68ClassicDirective ORG EQU SET FCB FDB FCC RMB BSZ ZMB FILL NAM TTL PAGE SPC OPT END
-syntax keyword asm68Register X X1 X2
+syntax keyword asm68Register X X1 X2 Y
 syntax keyword asm68Operator OR XOR NOT MOD SHL SHR
 
 syntax match asm68Label "[A-Za-z._][A-Za-z0-9._]*:"

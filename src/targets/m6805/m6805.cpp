@@ -287,7 +287,10 @@ constexpr MachineRecordTable MACHINE_RECORD_TABLE = machineRecordTableOf(MACHINE
 
 const TargetSpec& m6805Target()
 {
-    static const TargetSpec target {"asm685", "6805", KEYWORD_ROWS, INSTRUCTIONS, MACHINE_RECORD_TABLE};
+    static constexpr CpuLevel CPUS[] = {{"6805", 1}};
+    static const TargetSpec target {
+        "asm685", "6805", KEYWORD_ROWS, INSTRUCTIONS, MACHINE_RECORD_TABLE,
+        1,        CPUS,   "machine level, 0 or 1 (default 1)"};
     return target;
 }
 

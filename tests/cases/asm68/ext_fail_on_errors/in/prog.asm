@@ -1,0 +1,3 @@
+        BNE     FAR
+        .ORG    $0100
+FAR:    RTS

@@ -1,0 +1,6 @@
+	.ORG	$0100
+START:	LDA	#5
+	RTS
+	.ORG	$0105
+	.DB	1,2
+	.END	START

@@ -1,0 +1,9 @@
+	.SEGMENT DATA, $0300
+	.ORG	$0010
+	.DB	1
+	.ORG	$0012
+	.DB	2
+DATA
+	.DB	$AA,$BB
+	.CODE
+	NOP
