@@ -62,8 +62,11 @@ std::optional<std::string> findFile(AsmState& state, const std::string& written)
         for (const std::string& folder : state.options.extensions.includeFolders)
             candidates.push_back(joined(hostPath(folder), name));
     }
-    for (const std::string& candidate : candidates)
-        if (std::optional<std::string> found = state.platform.findFileIgnoringCase(candidate)) return found;
+    // A folder, a FIFO or a socket of that name is no file to read.
+    for (const std::string& candidate : candidates) {
+        std::optional<std::string> found = state.platform.findFileIgnoringCase(candidate);
+        if (found && state.platform.fileKind(*found, true) == FileKind::Regular) return found;
+    }
     return std::nullopt;
 }
 
@@ -87,7 +90,10 @@ std::unique_ptr<File> openNamedFile(AsmState& state, uint8_t column, std::string
 {
     std::optional<std::string> name = readFileName(state);
     if (!name) {
+        // What stands there is no name to scan: the rest of the line goes.
         recordDiagnostic(state, DIAG_FILE_NAME_EXPECTED, column);
+        SourceReader& reader = state.reader;
+        while (!endsLine(reader.curChar)) reader.readChar();
         return nullptr;
     }
     std::optional<std::string> found = findFile(state, *name);
