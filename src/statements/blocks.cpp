@@ -322,30 +322,31 @@ std::vector<std::string> readParameterNames(AsmState& state)
     auto blanks = [&]() {
         while (isBlank(reader.curChar)) reader.readChar();
     };
+    auto listEnds = [&]() { return reader.curChar == ';' || endsLine(reader.curChar); };
     blanks();
     if (reader.curChar == ',') reader.readChar();
     blanks();
-    if (reader.curChar == ';' || endsLine(reader.curChar)) return names;
+    if (listEnds()) return names;
     for (;;) {
         blanks();
         uint8_t column = static_cast<uint8_t>(reader.sourceColumn + 1);
         std::string name;
         if (isNameStart(reader.curChar))
             for (; isNameChar(reader.curChar); reader.readChar()) name.push_back(upper(reader.curChar));
-        if (name.empty() || std::find(names.begin(), names.end(), name) != names.end())
+        blanks();
+        // Anything else before the next comma makes the name improper.
+        bool improper = name.empty() || std::find(names.begin(), names.end(), name) != names.end();
+        if (!listEnds() && reader.curChar != ',') {
+            improper = true;
+            while (!listEnds() && reader.curChar != ',') reader.readChar();
+        }
+        if (improper)
             recordDiagnostic(state, DIAG_IMPROPER_PARAMETER, column);
         else
             names.push_back(name);
-        blanks();
-        if (reader.curChar != ',') break;
+        if (reader.curChar != ',') return names;
         reader.readChar();
     }
-    while (reader.curChar != ';' && !endsLine(reader.curChar)) {
-        recordDiagnostic(state, DIAG_IMPROPER_PARAMETER, static_cast<uint8_t>(reader.sourceColumn + 1));
-        while (reader.curChar != ';' && !endsLine(reader.curChar) && reader.curChar != ',') reader.readChar();
-        if (reader.curChar == ',') reader.readChar();
-    }
-    return names;
 }
 
 void startBody(AsmState& state, BodyRecording::Kind kind)
