@@ -101,6 +101,8 @@ void ListingLines::copySourceLine(bool list)
         if (list) listing_.put(bytes, count);
     });
     if (list && consumed && reader.curChar == FF) listing_.pageLine = 1;
+    // A last line without its line end leaves the listing line open.
+    lineOpen_ = list && !isLineEnd(reader.curChar);
     if (isLineEnd(reader.curChar)) {
         take();
         if (reader.curChar == LF) take();
@@ -211,6 +213,13 @@ void ListingLines::listMarkLine(std::string_view text)
     listing_.put(std::string_view("------ "));
     listing_.put(text);
     listing_.endLine();
+}
+
+void ListingLines::closeOpenLine()
+{
+    if (!lineOpen_) return;
+    listing_.endLine();
+    lineOpen_ = false;
 }
 
 void ListingLines::enterFile(const std::string& path) { listMarkLine("file " + path); }

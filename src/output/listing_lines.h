@@ -54,6 +54,9 @@ public:
     void enterFile(const std::string& path);
     void leaveFile(const std::string& path);
     void setInputMark(char mark) { inputMark_ = static_cast<uint8_t>(mark); }
+    // Ends the listing line of an input's last line that had no line end,
+    // before the lines of the next input.
+    void closeOpenLine();
     // Counts, reports and lists the current line's diagnostics, then empties
     // the list.
     void listDiagnostics();
@@ -78,6 +81,7 @@ private:
     SourceReader& reader_;
     RunState& run_;
     uint8_t inputMark_ = ' ';
+    bool lineOpen_ = false;
 };
 
 }  // namespace xasm

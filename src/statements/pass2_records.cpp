@@ -31,6 +31,7 @@ void handleInputRecord(AsmState& state, bool enter)
     uint32_t frame = enter ? state.records.readLong() : 0;
     bool listed = state.records.readByte() != 0;
     state.editorLines.next();
+    state.listingLines.closeOpenLine();
     SourceFrames& frames = state.frames;
     if (enter) {
         if (frames[frame].kind == FrameKind::Included && listed) state.listingLines.enterFile(frames[frame].path);

@@ -105,14 +105,18 @@ void checkBlocksAtSourceEnd(AsmState& state)
     if (state.lineErrors.count > first) echoEndOfSourceDiagnostics(state, first);
 }
 
-void switchInputs(AsmState& state)
+bool switchInputs(AsmState& state)
 {
     BlockState& blocks = state.blocks;
+    bool switched = false;
     if (blocks.leaveToDepth != std::numeric_limits<size_t>::max()) {
-        while (state.inputs.depth() > blocks.leaveToDepth) leaveInput(state);
+        while (state.inputs.depth() > blocks.leaveToDepth) {
+            leaveInput(state);
+            switched = true;
+        }
         blocks.leaveToDepth = std::numeric_limits<size_t>::max();
     }
-    for (;;) {
+    for (;; switched = true) {
         if (blocks.enterFrame != NO_FRAME) {
             uint32_t frame = blocks.enterFrame;
             blocks.enterFrame = NO_FRAME;
@@ -120,7 +124,7 @@ void switchInputs(AsmState& state)
         } else if (state.reader.atEndOfNestedInput()) {
             leaveInput(state);
         } else {
-            return;
+            return switched;
         }
     }
 }

@@ -12,8 +12,8 @@ struct AsmState;
 // included file or expansion: the blocks it left open.
 void checkBlocksAtInputEnd(AsmState& state);
 // After the line-end record: the inputs that end, then the one the line
-// asked for.
-void switchInputs(AsmState& state);
+// asked for; true when the reader stands in another input then.
+bool switchInputs(AsmState& state);
 // After the last line: the blocks that the source left open.
 void checkBlocksAtSourceEnd(AsmState& state);
 

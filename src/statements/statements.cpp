@@ -122,12 +122,19 @@ void endStatement(AsmState& state)
     state.editorLine = state.reader.editorLine();
     // An input is entered or left only here, between two lines.
     BlockState& blocks = state.blocks;
-    if ((nested || blocks.enterFrame != NO_FRAME) && !state.sourceEnded) switchInputs(state);
+    bool switched = false;
+    if (nested || blocks.enterFrame != NO_FRAME) {
+        // A file or macro named on the last line of the source, after which
+        // the file ends without a line end, is still read.
+        if (state.sourceEnded && blocks.enterFrame != NO_FRAME && state.token.code == TK_EOF)
+            state.sourceEnded = false;
+        if (!state.sourceEnded) switched = switchInputs(state);
+    }
     // The list is emptied before the first token of the next line is
     // scanned: what that scan finds belongs to the next line. So does a
     // full disk met while this line's end record was written.
     state.lineErrors.dropFirst(echoed);
-    if (state.token.code == TK_EOL && !blocks.readingText()) scanToken(state);
+    if ((state.token.code == TK_EOL || switched) && !blocks.readingText()) scanToken(state);
 }
 
 }  // namespace xasm
