@@ -101,8 +101,9 @@ void ListingLines::copySourceLine(bool list)
         if (list) listing_.put(bytes, count);
     });
     if (list && consumed && reader.curChar == FF) listing_.pageLine = 1;
-    // A last line without its line end leaves the listing line open.
-    lineOpen_ = list && !isLineEnd(reader.curChar);
+    // The last line of an input without its line end leaves the listing
+    // line open, until the next input's lines come (closeOpenLine).
+    if (reader.curChar == END_OF_DATA) lineOpen_ = list;
     if (isLineEnd(reader.curChar)) {
         take();
         if (reader.curChar == LF) take();

@@ -103,6 +103,21 @@ void dispatchStatement(AsmState& state)
     if (needed > state.options.machineLevel) recordDiagnostic(state, DIAG_MACHINE_LEVEL, 0);
 }
 
+namespace {
+
+// The inputs that the line ends or asks for, at the end of the line: in a
+// plain file of its own no line comes here.
+bool endOfLineInputs(AsmState& state)
+{
+    BlockState& blocks = state.blocks;
+    // A file or macro named on the last line of the source, after which
+    // the file ends without a line end, is still read.
+    if (state.sourceEnded && blocks.enterFrame != NO_FRAME && state.token.code == TK_EOF) state.sourceEnded = false;
+    return !state.sourceEnded && switchInputs(state);
+}
+
+}  // namespace
+
 void endStatement(AsmState& state)
 {
     StatementState& st = state.statement;
@@ -111,8 +126,8 @@ void endStatement(AsmState& state)
         recordDiagnostic(state, DIAG_UNNECESSARY_EXPRESSIONS, state.reader.sourceColumn);
         while (state.token.code != TK_EOL && !state.sourceEnded) scanToken(state);
     }
-    bool nested = state.reader.nested != nullptr;
-    if (nested && state.reader.curChar == END_OF_DATA) checkBlocksAtInputEnd(state);
+    bool stacked = state.reader.nested != nullptr || state.blocks.enterFrame != NO_FRAME;
+    if (stacked && state.reader.atEndOfNestedInput()) checkBlocksAtInputEnd(state);
     echoLineDiagnostics(state);
     int echoed = state.lineErrors.count;
     bool listingOn = state.options.listingOn;
@@ -120,21 +135,14 @@ void endStatement(AsmState& state)
     st.lineEnds.endLine(listingOn);
     state.reader.sourceColumn = 0;
     state.editorLine = state.reader.editorLine();
-    // An input is entered or left only here, between two lines.
-    BlockState& blocks = state.blocks;
-    bool switched = false;
-    if (nested || blocks.enterFrame != NO_FRAME) {
-        // A file or macro named on the last line of the source, after which
-        // the file ends without a line end, is still read.
-        if (state.sourceEnded && blocks.enterFrame != NO_FRAME && state.token.code == TK_EOF)
-            state.sourceEnded = false;
-        if (!state.sourceEnded) switched = switchInputs(state);
-    }
+    // An input is entered or left only here, between two lines; after a
+    // switch the token is that of the input left.
+    bool switched = stacked && endOfLineInputs(state);
     // The list is emptied before the first token of the next line is
     // scanned: what that scan finds belongs to the next line. So does a
     // full disk met while this line's end record was written.
     state.lineErrors.dropFirst(echoed);
-    if ((state.token.code == TK_EOL || switched) && !blocks.readingText()) scanToken(state);
+    if ((state.token.code == TK_EOL || switched) && !state.blocks.readingText()) scanToken(state);
 }
 
 }  // namespace xasm
