@@ -1,10 +1,11 @@
 #!/usr/bin/env python3
 # SPDX-License-Identifier: MIT
 """Generates one large benchmark program, the same program in the syntax of
-asm685/asm68 or of a peer assembler (crasm for the 6800, dasm for the 6805
-via its 68705 processor and for the 6800 via its 6803 processor).
+asm685/asm68 (native, or "motorola": the classic layout that
+--syntax=motorola reads) or of a peer assembler (crasm for the 6800, dasm for
+the 6805 via its 68705 processor and for the 6800 via its 6803 processor).
 
-    generate.py --cpu 6805|6800 --syntax ours|crasm|dasm --lines N > prog.asm
+    generate.py --cpu 6805|6800 --syntax ours|motorola|crasm|dasm --lines N > prog.asm
 
 The program repeats a block of about 20 statements, most of them labelled
 (generated code carries many labels): names spread over every first letter
@@ -24,7 +25,7 @@ LETTERS = "ABCDEFGHIJKMNOPRSTUVWYZ"  # no L (the run), no Q (the equates), no X 
 def labelled(lines, i, s):
     """Gives most statements of block i a label: names spread over the first
     letters, and every third statement one of the run sharing "L0"."""
-    colon = ":" if s != "crasm" else ""
+    colon = ":" if s == "ours" or s == "dasm" else ""
     out = []
     for k, line in enumerate(lines):
         if line.startswith("        ") and k % 4 != 3:
@@ -56,7 +57,7 @@ def block_6805(i, s):
         "        STA     $1234",
         "        LDA     5,X",
         "        ADD     300,X",
-        "        STA     ,X" if s != "ours" else "        STA     X",
+        "        STA     ,X" if s in ("crasm", "dasm") else "        STA     X",
         f"        BNE     {run_label(i, 9)}",
         "        INCA",
         f"        CMP     #{immediate_char(s)}",
@@ -92,6 +93,14 @@ def block_6800(i, s):
 
 
 def data_lines(i, s, spread):
+    if s == "motorola":
+        return [
+            "        DATA",
+            f"        FCC     /block/",
+            f"        FCB     {i % 256},0",
+            f"        FDB     {spread},$1234",
+            "        .CODE",
+        ]
     if s == "ours":
         return [
             "DATA",
@@ -112,6 +121,14 @@ def data_lines(i, s, spread):
 
 
 def prologue(cpu, s):
+    if s == "motorola":
+        return [
+            "        TTL     benchmark",
+            "PORT    EQU     $10",
+            "        .SEGMENT DATA, $8000",
+            "        ORG     $0100",
+            "SUBR    RTS",
+        ]
     if s == "ours":
         return [
             "        .TITLE  \"benchmark\"",
@@ -138,6 +155,8 @@ def prologue(cpu, s):
 
 
 def restart_origin(s):
+    if s == "motorola":
+        return ["        ORG     $0100"]
     if s == "ours":
         return ["        .ORG    $0100"]
     if s == "dasm":
@@ -148,7 +167,7 @@ def restart_origin(s):
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--cpu", choices=["6805", "6800"], required=True)
-    parser.add_argument("--syntax", choices=["ours", "crasm", "dasm"], required=True)
+    parser.add_argument("--syntax", choices=["ours", "motorola", "crasm", "dasm"], required=True)
     parser.add_argument("--lines", type=int, required=True)
     args = parser.parse_args()
     if args.cpu == "6805" and args.syntax == "crasm":
@@ -161,7 +180,7 @@ def main():
             out += restart_origin(args.syntax)
         out += block(i, args.syntax)
         i += 1
-    end = "        .END    SUBR" if args.syntax == "ours" else "        end" if args.syntax == "dasm" else ""
+    end = {"ours": "        .END    SUBR", "motorola": "        END     SUBR", "dasm": "        end"}.get(args.syntax, "")
     if end:
         out.append(end)
     sys.stdout.write("\n".join(out) + "\n")

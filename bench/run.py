@@ -9,7 +9,9 @@ For each processor and size it generates the program in each syntax
 (bench/generate.py), runs every assembler several times in a scratch
 directory and prints the median wall time, lines per second, peak memory
 (from /usr/bin/time -v), the ratio of the fastest peer's time to ours, and
-the floor: `wc -l` on the same file. Peers (crasm, dasm) that are not
+the floor: `wc -l` on the same file. Ours runs twice: on the program in the
+native dialect, and ("classic") on the same program in the classic layout
+with --syntax=motorola. Peers (crasm, dasm) that are not
 installed are skipped; install them with `apt-get install crasm dasm time`.
 """
 import argparse
@@ -55,7 +57,8 @@ def measure(command, workdir, repeats, stdout_file=None):
 def programs(cpu, build, workdir):
     """(name, syntax, command builder) for every assembler of this processor."""
     ours = os.path.join(build, "src", "asm685" if cpu == "6805" else "asm68")
-    runs = [(os.path.basename(ours), "ours", lambda f: ([ours, f], None))]
+    runs = [(os.path.basename(ours), "ours", lambda f: ([ours, f], None)),
+            ("classic", "motorola", lambda f: ([ours, "--syntax=motorola", f], None))]
     if shutil.which("dasm"):
         runs.append(("dasm", "dasm", lambda f: (["dasm", f, "-f1", "-m100000000", "-oprog.bin", "-lprog.lst", "-sprog.sym"], None)))
     if cpu == "6800" and shutil.which("crasm"):
@@ -88,7 +91,8 @@ def main():
                     rows.append((name, measure(argv, workdir, repeats, capture)))
                 floor = measure(["wc", "-l", "PROG.ASM"], workdir, repeats)
                 ours = rows[0][1]
-                peers = [r[1][0] for r in rows[1:] if r[1]]
+                # The first two rows are ours (native and classic syntax).
+                peers = [r[1][0] for r in rows[2:] if r[1]]
                 fastest_peer = min(peers) if peers else None
                 for name, result in rows + [("wc -l", floor)]:
                     if result is None:

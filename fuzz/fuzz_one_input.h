@@ -314,11 +314,12 @@ inline std::string checkFuzzRun(const FuzzRun& run)
             if (console.find(symptom) != std::string::npos) return "the passes lost step: " + std::string(symptom);
     }
     // Every diagnostic counted in the summary is in the listing, as long as
-    // the listing is complete and stays on (no .COMMAND may switch it off),
+    // the listing is complete and stays on (no .COMMAND, nor the classic
+    // syntax's OPT, may switch it off),
     // except those raised after the last line, which only the console shows.
     if ((status == 0 || status == EXIT_ERRORS_FOUND) && !run.listingLimited && !run.streamLimited &&
         platform.hasFile("T.LST") && platform.fileText("T.LST") != EARLIER_OUTPUT &&
-        !containsIgnoringCase(run.source, "command") &&
+        !containsIgnoringCase(run.source, "command") && !containsIgnoringCase(run.source, "opt") &&
         run.source.find("*****") == std::string::npos && summaryCount(console) >= 0) {
         std::string listing = platform.fileText("T.LST");
         long listed = static_cast<long>(countOf(listing, "  ******  Error  ****** ") +

@@ -72,29 +72,35 @@ inline constexpr ErrorCode DIAG_RIGHT_BRACKET_EXPECTED = 56;
 // Raised only by the image options; their text names addresses and lines.
 inline constexpr ErrorCode DIAG_ADDRESS_WRITTEN_TWICE = 57;
 inline constexpr ErrorCode DIAG_OUTSIDE_IMAGE = 58;
+// The classic syntax's own.
+inline constexpr ErrorCode DIAG_NAME_CUT = 59;
+inline constexpr ErrorCode DIAG_OPTION_IGNORED = 60;
+inline constexpr ErrorCode DIAG_LABEL_REQUIRED = 61;
+inline constexpr ErrorCode DIAG_DELIMITER_MISSING = 62;
+inline constexpr ErrorCode DIAG_DIGIT_EXPECTED = 63;
 // Included files, conditional assembly, macros and repetitions.
-inline constexpr ErrorCode DIAG_FILE_NOT_FOUND = 59;
-inline constexpr ErrorCode DIAG_FILE_INCLUDES_ITSELF = 60;
-inline constexpr ErrorCode DIAG_INCLUDES_TOO_DEEP = 61;
-inline constexpr ErrorCode DIAG_NO_IF = 62;
-inline constexpr ErrorCode DIAG_ELSE_GIVEN = 63;
-inline constexpr ErrorCode DIAG_IF_NOT_CLOSED = 64;
-inline constexpr ErrorCode DIAG_MACRO_NAME_EXPECTED = 65;
-inline constexpr ErrorCode DIAG_MACRO_DEFINED = 66;
-inline constexpr ErrorCode DIAG_NAME_IS_KEYWORD = 67;
-inline constexpr ErrorCode DIAG_ENDM_WITHOUT_MACRO = 68;
-inline constexpr ErrorCode DIAG_MACRO_NOT_CLOSED = 69;
-inline constexpr ErrorCode DIAG_ENDR_WITHOUT_REPT = 70;
-inline constexpr ErrorCode DIAG_REPT_NOT_CLOSED = 71;
-inline constexpr ErrorCode DIAG_EXITM_OUTSIDE_MACRO = 72;
-inline constexpr ErrorCode DIAG_EXPANSIONS_TOO_DEEP = 73;
-inline constexpr ErrorCode DIAG_BEYOND_END_OF_FILE = 74;
-inline constexpr ErrorCode DIAG_FILE_NAME_EXPECTED = 75;
-inline constexpr ErrorCode DIAG_IMPROPER_PARAMETER = 76;
-inline constexpr ErrorCode DIAG_BINARY_TOO_LARGE = 77;
-inline constexpr ErrorCode DIAG_TOO_MANY_NESTED_LINES = 78;
+inline constexpr ErrorCode DIAG_FILE_NOT_FOUND = 64;
+inline constexpr ErrorCode DIAG_FILE_INCLUDES_ITSELF = 65;
+inline constexpr ErrorCode DIAG_INCLUDES_TOO_DEEP = 66;
+inline constexpr ErrorCode DIAG_NO_IF = 67;
+inline constexpr ErrorCode DIAG_ELSE_GIVEN = 68;
+inline constexpr ErrorCode DIAG_IF_NOT_CLOSED = 69;
+inline constexpr ErrorCode DIAG_MACRO_NAME_EXPECTED = 70;
+inline constexpr ErrorCode DIAG_MACRO_DEFINED = 71;
+inline constexpr ErrorCode DIAG_NAME_IS_KEYWORD = 72;
+inline constexpr ErrorCode DIAG_ENDM_WITHOUT_MACRO = 73;
+inline constexpr ErrorCode DIAG_MACRO_NOT_CLOSED = 74;
+inline constexpr ErrorCode DIAG_ENDR_WITHOUT_REPT = 75;
+inline constexpr ErrorCode DIAG_REPT_NOT_CLOSED = 76;
+inline constexpr ErrorCode DIAG_EXITM_OUTSIDE_MACRO = 77;
+inline constexpr ErrorCode DIAG_EXPANSIONS_TOO_DEEP = 78;
+inline constexpr ErrorCode DIAG_BEYOND_END_OF_FILE = 79;
+inline constexpr ErrorCode DIAG_FILE_NAME_EXPECTED = 80;
+inline constexpr ErrorCode DIAG_IMPROPER_PARAMETER = 81;
+inline constexpr ErrorCode DIAG_BINARY_TOO_LARGE = 82;
+inline constexpr ErrorCode DIAG_TOO_MANY_NESTED_LINES = 83;
 
-constexpr int MESSAGE_COUNT = 78;
+constexpr int MESSAGE_COUNT = 83;
 constexpr uint8_t DIAGNOSTIC_ECHOED = 128;  // added in pass 2 to codes already shown in pass 1
 constexpr int MAX_LINE_DIAGNOSTICS = 256;
 

@@ -180,6 +180,18 @@ std::string setXref(ExtensionOptions& options, std::string_view value, bool valu
     return setName<&OutputOptions::xrefName>(options, value, valueGiven);
 }
 
+std::string setSyntax(ExtensionOptions& options, std::string_view value, bool)
+{
+    if (value == "motorola") {
+        options.syntax = SourceSyntax::Motorola;
+    } else if (value == "native") {
+        options.syntax = SourceSyntax::Native;
+    } else {
+        return "the syntax is native or motorola";
+    }
+    return {};
+}
+
 constexpr std::array ROWS = {
     ExtensionOptionRow {"--help", "", OptionValue::None, "", "print the switches and options, then exit", setHelp},
     ExtensionOptionRow {"--version", "", OptionValue::None, "", "print the version, then exit", setVersion},
@@ -230,6 +242,8 @@ constexpr std::array ROWS = {
                         "cross-reference after the symbol table, or in FILE", setXref},
     ExtensionOptionRow {"--quiet", "", OptionValue::None, "",
                         "only the diagnostics (and the summary when not 0)", setFlag<&OutputOptions::quiet>},
+    ExtensionOptionRow {"--syntax", "", OptionValue::Required, "NAME",
+                        "source syntax: native (the default) or motorola, the classic layout", setSyntax},
 };
 
 constexpr bool namesAreUnique()

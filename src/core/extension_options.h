@@ -21,13 +21,17 @@ struct SymbolDefinition {
     uint16_t value = 1;
 };
 
-// What the extension options set. Each feature adds its fields here and its
-// rows to the table in extension_options.cpp.
+// The source language of a run: the native dialect, or the classic
+// Motorola layout (labels in column 1, comments after the operand).
+enum class SourceSyntax : uint8_t { Native, Motorola };
+
 // What the exit status under +E answers: whether any diagnostic was
 // reported (warnings included, as the summary counts them), or only one of
 // severity E.
 enum class FailOn { Unset, Warnings, Errors };
 
+// What the extension options set. Each feature adds its fields here and its
+// rows to the table in extension_options.cpp.
 struct ExtensionOptions {
     bool helpWanted = false;
     bool versionWanted = false;
@@ -42,6 +46,7 @@ struct ExtensionOptions {
     FailOn failOn = FailOn::Unset;  // --fail-on; given, it also turns +E on
     std::string cpu;  // --cpu=NAME as given; the program checks the name
     OutputOptions outputs;
+    SourceSyntax syntax = SourceSyntax::Native;
 };
 
 enum class OptionValue { None, Required, Optional };

@@ -173,6 +173,15 @@ private:
             if (format == 'I') options_.objectFormat = OBJFMT_INTEL_HEX;
             break;
         }
+        case 'C':
+            // The syntax is chosen for the whole run before the source is
+            // read, so in .COMMAND the letter stays an invalid switch.
+            if (mode_ != Mode::CommandLine) {
+                invalidSwitch();
+                break;
+            }
+            options_.extensions.syntax = sign ? SourceSyntax::Motorola : SourceSyntax::Native;
+            break;
         case 'D': options_.symbolFile = sign; break;
         case 'E': options_.errorExitStatus = sign; break;
         case 'G': options_.editorDiagnostics = sign; break;
@@ -205,11 +214,15 @@ private:
         case 'S': options_.symbolListing = sign; break;
         case 'T': readDevice(options_.tempDevice); break;
         case 'W': options_.pageWidth = readNumber(); break;
-        default:
-            while (pos_ < end_ && !isBlankOrTab(at(pos_ + 1))) ++pos_;
-            report(CMD_INVALID_SWITCH, pos_);
-            break;
+        default: invalidSwitch(); break;
         }
+    }
+
+    // The rest of the switch up to the next blank is dropped.
+    void invalidSwitch()
+    {
+        while (pos_ < end_ && !isBlankOrTab(at(pos_ + 1))) ++pos_;
+        report(CMD_INVALID_SWITCH, pos_);
     }
 
     int16_t readNumber()

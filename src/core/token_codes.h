@@ -69,6 +69,19 @@ inline constexpr TokenCode TK_LESS = 0x37;
 inline constexpr TokenCode TK_EQUAL = 0x3B;
 inline constexpr TokenCode TK_COMMA = 0x3D;
 inline constexpr TokenCode TK_IDENT = 0x3E;
+// The operators of the C-precedence grammar (the classic syntax, and
+// conditions): made only by the classic scanner, or by the native one while
+// it scans a condition. Each is also the element code of its operation in
+// the expression stream; none of them is 26, 27 or 46, the codes of the
+// stream's own elements.
+inline constexpr TokenCode TK_LOGICAL_AND = 0x2F;  // &&
+inline constexpr TokenCode TK_LOGICAL_OR = 0x30;   // ||
+inline constexpr TokenCode TK_HI = 0x31;           // HI( : the high byte
+inline constexpr TokenCode TK_LO = 0x33;           // LO( : the low byte
+inline constexpr TokenCode TK_NOT_EQUAL = 0x38;    // <> !=
+inline constexpr TokenCode TK_LESS_EQUAL = 0x39;   // <=
+inline constexpr TokenCode TK_GREATER_EQUAL = 0x3A;
+inline constexpr TokenCode TK_LOGICAL_NOT = 0x3C;  // !
 inline constexpr TokenCode TK_BLANK = 0x41;
 inline constexpr TokenCode TK_UNDEFINED = 0x42;
 // Codes above this one are the target's mnemonics and register names.

@@ -50,6 +50,7 @@ void printHelp(Platform& platform, const TargetSpec& target)
         "A switch is +X (on, or a value) or -X (off); switches may be joined to each\n"
         "other and to the name, as in +L-S+W80PROG.\n"
         "  +-A      assemble (-A checks the command line only); +AM S-records, +AI Intel HEX\n"
+        "  +-C      classic Motorola source syntax, as --syntax=motorola (default off)\n"
         "  +-D      write the symbol file NAME.sym (default off)\n"
         "  +-E      exit status 1 when the source drew any diagnostic (default off)\n"
         "  +-G      also report each diagnostic as FILE:LINE:COLUMN on standard error\n"

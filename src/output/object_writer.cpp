@@ -146,7 +146,11 @@ void openSegmentFiles(ObjectWriter& object, RunState& state, std::span<const Sym
                       const SymbolTable& symbols)
 {
     std::string_view extension = object.settings.binary ? ".BIN" : ".SEG";
-    auto nameOf = [&](SymbolRef ref) { return state.names.outputFolder + segmentFileName(symbols[ref], extension); };
+    // A classic segment name keeps all its characters in its file's name.
+    auto nameOf = [&](SymbolRef ref) {
+        return state.names.outputFolder + (symbols.classic() ? segmentFileName(symbols.upperName(ref), extension)
+                                                             : segmentFileName(symbols[ref], extension));
+    };
     std::map<std::string, int> byName;
     object.files.clear();
     object.slotFile.assign(segments.size(), -1);
@@ -247,6 +251,12 @@ std::string segmentFileName(const SymbolRecord& segment, std::string_view extens
     std::string name(segment.name.data(), NAME_LENGTH);
     size_t blank = name.find(' ');
     if (blank != std::string::npos) name.resize(blank);
+    return segmentFileName(std::string_view(name), extension);
+}
+
+std::string segmentFileName(std::string_view segmentName, std::string_view extension)
+{
+    std::string name(segmentName);
     name += extension;
     size_t dots = name.find_first_not_of('.');
     name.erase(0, dots == std::string::npos ? name.size() : dots);

@@ -8,6 +8,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -73,6 +74,8 @@ struct ObjectWriter {
 
 // "CODE.SEG" for the segment ".CODE", "DATA.SEG" for DATA; ".BIN" for images.
 std::string segmentFileName(const SymbolRecord& segment, std::string_view extension = ".SEG");
+// The same from a whole name (a classic segment name of more than 8 characters).
+std::string segmentFileName(std::string_view segmentName, std::string_view extension = ".SEG");
 
 // The set-up of pass 2: one object file, or one file per segment file name
 // when -O is given and the source has segments (`segments` by slot).

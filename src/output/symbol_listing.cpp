@@ -13,22 +13,43 @@ namespace xasm {
 
 namespace {
 
-constexpr int ENTRY_WIDTH = 16;  // columns of the page: width div 16
+// An entry is the name, "=", four hex digits and two blanks, in a column of
+// the name's width and 8 more: 16 with the 8-character names of the native
+// dialect (the page holds width div 16 columns). In the classic syntax the
+// names are as wide as the longest one listed, but never narrower.
+constexpr size_t ENTRY_EXTRA = 8;
 
-void writeSymbolFileLine(ListingWriter& listing, const AsmOptions& options, const SymbolRecord& symbol)
+// The spelling of a classic name, blank-padded to `width`.
+std::string paddedSpelling(const SymbolTable& symbols, SymbolRef ref, size_t width)
+{
+    std::string name(symbols.spelling(ref));
+    if (name.size() < width) name.append(width - name.size(), ' ');
+    return name;
+}
+
+void writeSymbolFileLine(const SymbolTable& symbols, ListingWriter& listing, const AsmOptions& options, SymbolRef ref)
 {
     TextFile& file = listing.symbolFile;
     if (!options.symbolFile || !file.isOpen()) return;
+    const SymbolRecord& symbol = symbols[ref];
     std::string line = hexWord(symbol.value);
-    line.append(symbol.name.data(), NAME_LENGTH);
+    if (symbols.classic())
+        line += paddedSpelling(symbols, ref, NAME_LENGTH);
+    else
+        line.append(symbol.name.data(), NAME_LENGTH);
     line += "\r\n";
     file.write(line);
 }
 
-void listSymbolEntry(ListingWriter& listing, const AsmOptions& options, const SymbolRecord& symbol)
+void listSymbolEntry(const SymbolTable& symbols, ListingWriter& listing, const AsmOptions& options, SymbolRef ref,
+                     size_t nameWidth)
 {
-    if (symbol.inSymbolFile) writeSymbolFileLine(listing, options, symbol);
-    for (char c : symbol.name) listing.put(static_cast<uint8_t>(c));
+    const SymbolRecord& symbol = symbols[ref];
+    if (symbol.inSymbolFile) writeSymbolFileLine(symbols, listing, options, ref);
+    if (symbols.classic())
+        listing.put(paddedSpelling(symbols, ref, nameWidth));
+    else
+        for (char c : symbol.name) listing.put(static_cast<uint8_t>(c));
     listing.put('=');
     listing.putHexByte(static_cast<uint8_t>(symbol.value >> 8));
     listing.putHexByte(static_cast<uint8_t>(symbol.value));
@@ -38,14 +59,24 @@ void listSymbolEntry(ListingWriter& listing, const AsmOptions& options, const Sy
 // Prints the gathered entries column by column: entry k of column c is
 // entry (c - 1) * rows + k of the page.
 void printPage(const SymbolTable& symbols, ListingWriter& listing, const AsmOptions& options,
-               const std::vector<SymbolRef>& page, size_t rows)
+               const std::vector<SymbolRef>& page, size_t rows, size_t nameWidth)
 {
     rows = std::min(rows, page.size());
     for (size_t row = 0; row < rows; ++row) {
         for (size_t index = row; index < page.size(); index += rows)
-            listSymbolEntry(listing, options, symbols[page[index]]);
+            listSymbolEntry(symbols, listing, options, page[index], nameWidth);
         listing.endLine();
     }
+}
+
+// The width of the names on the pages: 8, or the longest classic name.
+size_t nameWidthOf(const SymbolTable& symbols)
+{
+    size_t width = NAME_LENGTH;
+    if (!symbols.classic()) return width;
+    for (SymbolRef ref = 0; ref < symbols.size(); ++ref)
+        if (symbols[ref].kind == TK_SYMBOL) width = std::max(width, symbols.spelling(ref).size());
+    return width;
 }
 
 }  // namespace
@@ -85,7 +116,8 @@ void nextSymbol(const SymbolTable& symbols, SymbolCursor& cursor)
 
 void listSymbolTable(const SymbolTable& symbols, ListingWriter& listing, const AsmOptions& options)
 {
-    size_t columns = static_cast<size_t>(effectivePageWidth(options) / ENTRY_WIDTH);
+    size_t nameWidth = nameWidthOf(symbols);
+    size_t columns = static_cast<size_t>(effectivePageWidth(options)) / (nameWidth + ENTRY_EXTRA);
     int pageLength = listing.pageLength;
     bool unpaged = pageLength == 0;
     size_t rows = unpaged ? 0 : static_cast<size_t>(pageLength - 1);
@@ -107,7 +139,7 @@ void listSymbolTable(const SymbolTable& symbols, ListingWriter& listing, const A
         }
         listing.newPage();
         if (unpaged) rows = columns == 0 ? page.size() : (page.size() + columns - 1) / columns;
-        printPage(symbols, listing, options, page, rows);
+        printPage(symbols, listing, options, page, rows, nameWidth);
     }
 }
 

@@ -16,12 +16,16 @@ namespace xasm {
 
 enum class SymbolKind { Label, Constant, Set, Segment, Undefined };
 
+// In the classic syntax a name may be longer than 8 characters: `spelling`
+// is then the name as shown (empty in the native dialect, where `name` is).
 struct MapEntry {
     SymbolName name = BLANK_NAME;
     uint16_t value = 0;                 // a segment's: its origin
     std::optional<uint16_t> load;       // labels: value + origin of their segment
     SymbolKind kind = SymbolKind::Undefined;
     SymbolName segment = BLANK_NAME;    // labels: the segment they belong to
+    std::string spelling = {};
+    std::string segmentSpelling = {};
 };
 
 // The whole map file, CR LF lines: by name, then by value.
@@ -36,6 +40,7 @@ struct XrefEntry {
     uint16_t value = 0;
     uint32_t definedLine = 0;           // 0: never defined
     std::vector<uint32_t> references;   // ascending, each line once
+    std::string spelling = {};          // as for MapEntry
 };
 
 inline constexpr std::string_view XREF_HEADING = "NAME     VALUE LINE    REFERENCES";
@@ -45,8 +50,9 @@ inline constexpr int XREF_REFERENCE_WIDTH = 7;      // six digits and a blank
 // How many references fit on a line of `pageWidth` columns (at least one).
 int xrefReferencesPerLine(int pageWidth);
 // The lines of one entry, without line ends: the first with name, value and
-// definition line, then continuation lines of references.
-std::vector<std::string> xrefLines(const XrefEntry& entry, int pageWidth);
+// definition line, then continuation lines of references. `shift`: how much
+// wider than 8 the name field is (the longest classic name's excess).
+std::vector<std::string> xrefLines(const XrefEntry& entry, int pageWidth, size_t shift = 0);
 class ListingWriter;
 
 // The cross-reference pages: every page of them starts with the column

@@ -18,11 +18,51 @@ bool isTerminator(TokenCode code)
            code == TK_COMMA || code == TK_EOL || code == TK_EOF;
 }
 
+// The two grammars: the native dialect's four levels, and C's precedence
+// with comparisons and logical operators (the classic syntax, conditions).
+enum class Grammar : uint8_t { Native, C };
+
+// The levels of C's two-operand operators, loosest first; 0: none.
+constexpr int LOWEST_C_LEVEL = 1, HIGHEST_C_LEVEL = 10;
+int cLevel(TokenCode code)
+{
+    switch (code) {
+    case TK_LOGICAL_OR: return 1;
+    case TK_LOGICAL_AND: return 2;
+    case TK_OR: return 3;
+    case TK_XOR: return 4;
+    case TK_AND: return 5;
+    case TK_EQUAL:
+    case TK_NOT_EQUAL: return 6;
+    case TK_LESS:
+    case TK_LESS_EQUAL:
+    case TK_GREATER:
+    case TK_GREATER_EQUAL: return 7;
+    case TK_SHL:
+    case TK_SHR: return 8;
+    case TK_PLUS:
+    case TK_MINUS: return 9;
+    case TK_STAR:
+    case TK_SLASH:
+    case TK_MOD: return 10;
+    default: return 0;
+    }
+}
+
+// The element of a two-operand operator: its token code, but + and - have
+// codes of their own for two operands.
+uint8_t binaryElement(TokenCode code)
+{
+    if (code == TK_PLUS) return TK_ADD;
+    if (code == TK_MINUS) return TK_SUB;
+    return code;
+}
+
 class Parser {
 public:
-    Parser(Scanner& scanner, ExprFile& exprs, uint16_t star)
+    Parser(Scanner& scanner, ExprFile& exprs, uint16_t star, Grammar grammar)
         : scanner_(scanner), token_(scanner.token()), symbols_(scanner.symbols()), exprs_(exprs),
-          state_(scanner.run()), star_(star)
+          state_(scanner.run()), star_(star), grammar_(grammar)
     {
     }
 
@@ -108,8 +148,59 @@ private:
         }
     }
 
-    // `primaryDone`: the first operand has been stored already.
+    // A whole expression of the grammar, up to a token that ends it; what
+    // stands before that token is operator expected. `primaryDone`: the
+    // first operand has been stored already.
     void parseExpression(bool primaryDone = false)
+    {
+        if (grammar_ == Grammar::C)
+            parseLevel(LOWEST_C_LEVEL, primaryDone);
+        else
+            parseSum(primaryDone);
+        if (overflow_ || isTerminator(token_.code)) return;
+        recordDiagnostic(state_, DIAG_OPERATOR_EXPECTED, scanner_.reader().sourceColumn);
+        while (!isTerminator(token_.code)) scanner_.nextToken();
+    }
+
+    // C: the operators of one level, left to right, over the next level's
+    // operands.
+    void parseLevel(int level, bool primaryDone)
+    {
+        if (level > HIGHEST_C_LEVEL) {
+            if (!primaryDone) parseUnary();
+            return;
+        }
+        parseLevel(level + 1, primaryDone);
+        while (!overflow_ && cLevel(token_.code) == level) {
+            uint8_t op = binaryElement(token_.code);
+            uint8_t column = token_.column;
+            scanner_.nextToken();
+            parseLevel(level + 1, false);
+            emit(op, 0, NO_SYMBOL, column);
+        }
+    }
+
+    // C: the prefix operators - + ~ ! and the functions HI( and LO(.
+    void parseUnary()
+    {
+        if (overflow_) return;
+        TokenCode op = token_.code;
+        if (op != TK_MINUS && op != TK_PLUS && op != TK_NOT && op != TK_LOGICAL_NOT && op != TK_HI && op != TK_LO) {
+            parsePrimary();
+            return;
+        }
+        uint8_t column = token_.column;
+        if (!enter()) return;
+        scanner_.nextToken();
+        if (op == TK_HI || op == TK_LO)
+            parsePrimary();  // the parenthesised argument
+        else
+            parseUnary();
+        --depth_;
+        emit(op, 0, NO_SYMBOL, column);
+    }
+
+    void parseSum(bool primaryDone = false)
     {
         parseLogical(primaryDone);
         while (!overflow_ && (token_.code == TK_PLUS || token_.code == TK_MINUS)) {
@@ -119,9 +210,6 @@ private:
             parseLogical();
             emit(op, 0, NO_SYMBOL, column);
         }
-        if (overflow_ || isTerminator(token_.code)) return;
-        recordDiagnostic(state_, DIAG_OPERATOR_EXPECTED, scanner_.reader().sourceColumn);
-        while (!isTerminator(token_.code)) scanner_.nextToken();
     }
 
     void parseLogical(bool primaryDone = false)
@@ -249,6 +337,7 @@ private:
     ExprFile& exprs_;
     RunState& state_;
     uint16_t star_;
+    Grammar grammar_;
     bool allKnown_ = true;
     bool overflow_ = false;
     int depth_ = 0;
@@ -257,6 +346,14 @@ private:
 
 }  // namespace
 
-Operand parseOperand(Scanner& scanner, ExprFile& exprs, uint16_t star) { return Parser(scanner, exprs, star).parse(); }
+Operand parseOperand(Scanner& scanner, ExprFile& exprs, uint16_t star)
+{
+    return Parser(scanner, exprs, star, scanner.classic() ? Grammar::C : Grammar::Native).parse();
+}
+
+Operand parseCondition(Scanner& scanner, ExprFile& exprs, uint16_t star)
+{
+    return Parser(scanner, exprs, star, Grammar::C).parse();
+}
 
 }  // namespace xasm

@@ -22,6 +22,14 @@ struct Operand {
 // value of `*`. When resolved, the value is known and the expression has
 // left the stream again; otherwise it is the last expression stored, for
 // pass 2.
+// In the native dialect the grammar has four levels; in the classic syntax
+// it is C's (parseCondition).
 Operand parseOperand(Scanner& scanner, ExprFile& exprs, uint16_t star);
+
+// An expression with C's precedence, comparisons (= <> < <= > >=, also ==
+// and !=, unsigned, 1 or 0) and logical operators (! && ||), in either
+// syntax: the condition of a conditional directive. In the native dialect
+// the caller turns on the scanner's condition operators while it is read.
+Operand parseCondition(Scanner& scanner, ExprFile& exprs, uint16_t star);
 
 }  // namespace xasm

@@ -2,6 +2,7 @@
 #include "scan/scanner.h"
 
 #include "core/run_state.h"
+#include "scan/characters.h"
 #include "symbols/xref_recorder.h"
 #include "scan/reader.h"
 #include "scan/token.h"
@@ -14,42 +15,19 @@ namespace {
 constexpr size_t MAX_STRING_SCAN = 254;
 constexpr int MAX_DIGIT_RUN = 255;  // the leading "0" of the run included
 
-bool isLetter(uint8_t c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-bool isDigit(uint8_t c) { return c >= '0' && c <= '9'; }
-
-template <class Predicate>
-constexpr std::array<bool, 256> characterSet(Predicate predicate)
-{
-    std::array<bool, 256> set {};
-    for (int c = 0; c < 256; ++c) set[static_cast<size_t>(c)] = predicate(static_cast<uint8_t>(c));
-    return set;
-}
+using namespace chars;
 
 constexpr std::array<bool, 256> NAME_CHARS = characterSet([](uint8_t c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '.';
 });
-constexpr std::array<bool, 256> BLANKS = characterSet([](uint8_t c) { return c == ' ' || c == '\t'; });
-// A comment runs to the first control character other than a tab.
-constexpr std::array<bool, 256> COMMENT_CHARS = characterSet([](uint8_t c) { return c >= 32 || c == '\t'; });
-char toUpper(uint8_t c) { return static_cast<char>((c >= 'a' && c <= 'z') ? c - 'a' + 'A' : c); }
-
-// The value of c as a digit, or 16 when it is none (letters A-F in either case
-// are hexadecimal digits).
-unsigned digitValue(uint8_t c)
-{
-    if (isDigit(c)) return c - '0';
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10u;
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10u;
-    return 16;
-}
-
-bool isHexDigit(uint8_t c) { return digitValue(c) < 16; }
 
 // One scan of one token.
 class TokenScan {
 public:
-    TokenScan(SourceReader& reader, Token& token, SymbolTable& symbols, RunState& run, XrefRecorder* uses)
-        : state_(run), reader_(reader), token_(token), symbols_(symbols), uses_(uses)
+    TokenScan(SourceReader& reader, Token& token, SymbolTable& symbols, RunState& run, XrefRecorder* uses,
+              bool conditionOperators)
+        : state_(run), reader_(reader), token_(token), symbols_(symbols), uses_(uses),
+          conditionOperators_(conditionOperators)
     {
     }
 
@@ -103,15 +81,24 @@ public:
         case '/': punctuation(TK_SLASH); return;
         case '*': punctuation(TK_STAR); return;
         case '@': punctuation(TK_AT); return;
-        case '=': punctuation(TK_EQUAL); return;
+        case '=':
+            punctuation(TK_EQUAL);
+            if (conditionOperators_ && reader_.curChar == '=') consume();
+            return;
         case '#': punctuation(TK_HASH); return;
         case '~': symbolOperator(TK_NOT); return;
-        case '|': symbolOperator(TK_OR); return;
-        case '&': symbolOperator(TK_AND); return;
+        case '|': doubledOperator(TK_OR, TK_LOGICAL_OR); return;
+        case '&': doubledOperator(TK_AND, TK_LOGICAL_AND); return;
         case '^': symbolOperator(TK_XOR); return;
         case '%': symbolOperator(TK_MOD); return;
         case '>': shiftOrCompare(TK_SHR, TK_GREATER); return;
         case '<': shiftOrCompare(TK_SHL, TK_LESS); return;
+        case '!':
+            if (conditionOperators_) {
+                logicalNot();
+                return;
+            }
+            break;
         case END_OF_DATA:
             if (reader_.nested) {
                 // The end of an included file or an expansion ends its last
@@ -168,8 +155,44 @@ private:
             token_.code = shift;
             token_.nameEmpty = true;
             consume();
+        } else if (conditionOperators_) {
+            comparison(first);
         } else {
             token_.code = single;
+        }
+    }
+
+    // In a condition: <= <> >= after the first character.
+    void comparison(uint8_t first)
+    {
+        token_.code = first == '<' ? TK_LESS : TK_GREATER;
+        if (reader_.curChar == '=') {
+            token_.code = first == '<' ? TK_LESS_EQUAL : TK_GREATER_EQUAL;
+            consume();
+        } else if (first == '<' && reader_.curChar == '>') {
+            token_.code = TK_NOT_EQUAL;
+            consume();
+        }
+    }
+
+    // & and |, and in a condition && and ||.
+    void doubledOperator(TokenCode single, TokenCode doubled)
+    {
+        uint8_t first = reader_.curChar;
+        symbolOperator(single);
+        if (conditionOperators_ && reader_.curChar == first) {
+            token_.code = doubled;
+            consume();
+        }
+    }
+
+    void logicalNot()
+    {
+        consume();
+        token_.code = TK_LOGICAL_NOT;
+        if (reader_.curChar == '=') {
+            token_.code = TK_NOT_EQUAL;
+            consume();
         }
     }
 
@@ -401,24 +424,33 @@ private:
     Token& token_;
     SymbolTable& symbols_;
     XrefRecorder* uses_;
+    bool conditionOperators_;
 };
 
 }  // namespace
 
-void Scanner::scanToken() { TokenScan(reader_, token_, symbols_, run_, uses).scan(); }
+void Scanner::scanNative() { TokenScan(reader_, token_, symbols_, run_, uses, conditionOperators_).scan(); }
 
 void Scanner::nextToken()
 {
+    if (classic_) {
+        // Blanks are fields' ends in the classic layout: the scan decides.
+        do scanClassic();
+        while (token_.code == TK_BLANK);
+        return;
+    }
     // A run of blanks would only make a TK_BLANK token that is dropped at
     // once, so it is passed over before the scan.
     do {
         reader_.consumeWhile<RunKind::Blanks>(BLANKS, [](const uint8_t*, size_t) {});
-        scanToken();
+        scanNative();
     } while (token_.code == TK_BLANK);
 }
 
 void Scanner::skipToLineEnd()
 {
+    // What the classic layout skips is comment: no name in it is looked up.
+    if (classic_ && token_.code != TK_EOL && token_.code != TK_EOF) endOperandField();
     while (token_.code != TK_EOL && token_.code != TK_EOF) scanToken();
 }
 

@@ -34,6 +34,7 @@ struct PendingLabel {
     SymbolName name;
     uint8_t column;
     uint8_t code;
+    SymbolRef ref = NO_SYMBOL;  // the record, when the scanner found it already (the classic syntax)
 };
 
 // Pass 1: the location and the labels of the statement being assembled.

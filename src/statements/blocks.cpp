@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 
 #include "core/diagnostic_report.h"
 #include "statements/asm_state.h"
@@ -134,19 +135,24 @@ bool readOpcodeName(AsmState& state, TextLine& line, Token& opcode)
     }
 }
 
-SourceDirective directiveOf(AsmState& state, const Token& opcode, SymbolRef& ref)
+// The directive of the source stack that a line read as text names, if any.
+std::optional<TableDirective> directiveOf(AsmState& state, const Token& opcode, SymbolRef& ref)
 {
     ref = state.symbols.lookup(opcode.name, false);
-    if (ref == NO_SYMBOL || state.symbols[ref].kind != DIR_TABLE) return SourceDirective {};
-    return static_cast<SourceDirective>(state.symbols[ref].value);
+    if (ref == NO_SYMBOL || state.symbols[ref].kind != DIR_TABLE) return std::nullopt;
+    auto row = static_cast<TableDirective>(state.symbols[ref].value);
+    if (!isSourceStackDirective(row)) return std::nullopt;
+    return row;
 }
 
 // Whether a directive met while lines are read as text ends that state (and
 // is assembled); the others nest.
-bool endsTextLines(BlockState& blocks, SourceDirective directive)
+bool endsTextLines(BlockState& blocks, std::optional<TableDirective> named)
 {
+    if (!named) return false;
+    TableDirective directive = *named;
     BodyRecording& body = blocks.recording;
-    using D = SourceDirective;
+    using D = TableDirective;
     if (body.kind != BodyRecording::Kind::None) {
         bool macro = body.kind == BodyRecording::Kind::Macro;
         D opens = macro ? D::Macro : D::Repeat;
@@ -262,14 +268,14 @@ ConditionalBlock* currentConditional(AsmState& state)
     return &blocks.back();
 }
 
-void assembleIf(AsmState& state, SourceDirective directive)
+void assembleIf(AsmState& state, TableDirective directive)
 {
     defineLineLabels(state, false);
     bool taken;
-    if (directive == SourceDirective::If)
+    if (directive == TableDirective::If)
         taken = conditionHolds(state);
     else
-        taken = nameDefined(state) == (directive == SourceDirective::IfDef);
+        taken = nameDefined(state) == (directive == TableDirective::IfDef);
     pushConditional(state, taken);
 }
 
@@ -650,15 +656,15 @@ bool readTextLine(AsmState& state)
     return false;
 }
 
-void assembleSourceDirective(AsmState& state, uint16_t row)
+void assembleSourceDirective(AsmState& state, TableDirective row)
 {
-    using D = SourceDirective;
-    switch (static_cast<D>(row)) {
+    using D = TableDirective;
+    switch (row) {
     case D::Include: assembleInclude(state); break;
     case D::Incbin: assembleIncbin(state); break;
     case D::If:
     case D::IfDef:
-    case D::IfNotDef: assembleIf(state, static_cast<D>(row)); break;
+    case D::IfNotDef: assembleIf(state, row); break;
     case D::ElseIf: assembleElse(state, true); break;
     case D::Else: assembleElse(state, false); break;
     case D::EndIf: assembleEndIf(state); break;
@@ -667,6 +673,7 @@ void assembleSourceDirective(AsmState& state, uint16_t row)
     case D::ExitMacro: assembleExitMacro(state); break;
     case D::Repeat: assembleRepeat(state); break;
     case D::EndRepeat: assembleEndRepeat(state); break;
+    default: break;  // no directive of the source stack
     }
     state.blocks.update();
 }

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "symbols/directive_table.h"
+
 namespace xasm {
 
 struct AsmState;
@@ -14,8 +16,8 @@ struct AsmState;
 // line whose directive ends that state is not read: the statement is set up
 // for dispatchStatement and endStatement instead, and the result is true.
 bool readTextLine(AsmState& state);
-// The directives of the source stack (code DIR_TABLE).
-void assembleSourceDirective(AsmState& state, uint16_t row);
+// The directives of the source stack (rows of the directive table).
+void assembleSourceDirective(AsmState& state, TableDirective row);
 // A line whose opcode field names a macro.
 void expandMacro(AsmState& state);
 

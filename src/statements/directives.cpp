@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "statements/directives.h"
 
+#include "scan/characters.h"
 #include "statements/asm_state.h"
 #include "statements/blocks.h"
 #include "statements/labels.h"
@@ -108,7 +109,12 @@ void assembleCommand(AsmState& state)
     reader.sourceColumn = startColumn;
     applyCommandDirectiveText(state.options, state.lineErrors, state.commandText, startColumn);
     // A higher machine level brings its mnemonics from this line on.
-    state.symbols.admitKeywords(state.target.keywordRows, state.options.machineLevel);
+    if (state.symbols.classic()) {
+        state.symbols.admitClassicKeywords(state.target.classicKeywords, state.options.machineLevel);
+        state.scanner.noteClassicKeywords(state.target.classicKeywords);
+    } else {
+        state.symbols.admitKeywords(state.target.keywordRows, state.options.machineLevel);
+    }
     nextToken(state);
 }
 
@@ -127,7 +133,7 @@ void definePendingByOperand(AsmState& state, const Operand& operand, bool redefi
     state.records.writeByte(RT_SHOW_EXPR);
     for (int i = 0; i < st.pendingCount; ++i) {
         const PendingLabel& label = st.pendingLabels[static_cast<size_t>(i)];
-        SymbolRef ref = labelRecord(state, label.name);
+        SymbolRef ref = labelSymbol(state, label);
         SymbolRecord& symbol = state.symbols[ref];
         if (!mayDefine(symbol)) {
             recordDiagnostic(state, DIAG_REDEFINE_NOT_ALLOWED, state.reader.sourceColumn);
@@ -156,8 +162,9 @@ void assembleSetOrEqu(AsmState& state, bool redefinable)
         return;
     }
     StatementState& st = state.statement;
-    st.pendingLabels[0] = {token.name, token.column, token.code};
+    st.pendingLabels[0] = {token.name, token.column, token.code, token.sym};
     st.pendingCount = 1;
+    if (state.symbols.classic()) state.symbols.setDefinitionSpelling(token.sym, token.textView());
     nextToken(state);
     if (token.code == TK_COMMA)
         nextToken(state);
@@ -194,8 +201,15 @@ void assembleOpdef(AsmState& state)
         skipToLineEnd(state);
         return;
     }
+    SymbolRef modelRef = token.sym;
+    // In the classic syntax a keyword is one only in the opcode field: a
+    // name that is no symbol of the user's names the keyword.
+    if (state.symbols.classic() && !state.symbols[modelRef].defined) {
+        SymbolRef keyword = state.scanner.keywordNamed(modelRef);
+        if (keyword != NO_SYMBOL) modelRef = keyword;
+    }
     SymbolRecord& target = state.symbols[name];
-    const SymbolRecord& model = state.symbols[token.sym];
+    const SymbolRecord& model = state.symbols[modelRef];
     SymbolRecord copy = model;
     copy.name = target.name;
     copy.next = target.next;
@@ -283,6 +297,189 @@ void assembleEnd(AsmState& state)
     state.sourceEnded = true;
 }
 
+// The directive table: the directives beyond the native 19.
+
+// label EQU e, label SET e: the label of the line takes the value, as with
+// .CEQU and .CSET.
+void assembleLabelDirective(AsmState& state, bool redefinable)
+{
+    if (state.statement.pendingCount == 0) recordDiagnostic(state, DIAG_LABEL_REQUIRED, state.reader.sourceColumn);
+    assembleLabelValue(state, redefinable);
+}
+
+void skipRawBlanks(SourceReader& reader)
+{
+    while (reader.curChar == ' ' || reader.curChar == TAB) reader.readChar();
+}
+
+// One byte of a text, with the line breaks of .DB.
+void textByte(AsmState& state, uint8_t byte)
+{
+    countDataItem(state, 8);
+    state.statement.locationCounter = static_cast<uint16_t>(state.statement.locationCounter + 1);
+    state.records.writeLiteralBytes({byte});
+}
+
+// FCC /text/ with any delimiter that is not a digit, or FCC n,text: the n
+// characters after the comma, blanks where the line is shorter. The text
+// is taken as written: no escapes.
+void assembleFcc(AsmState& state)
+{
+    defineLineLabels(state, false);
+    SourceReader& reader = state.reader;
+    skipRawBlanks(reader);
+    if (isLineEndOrEof(reader.curChar)) {
+        recordDiagnostic(state, DIAG_DELIMITER_MISSING, reader.sourceColumn);
+    } else if (reader.curChar >= '0' && reader.curChar <= '9') {
+        uint16_t count = 0;
+        for (; reader.curChar >= '0' && reader.curChar <= '9'; reader.readChar())
+            count = static_cast<uint16_t>(count * 10 + (reader.curChar - '0'));
+        if (reader.curChar == ',')
+            reader.readChar();
+        else
+            recordDiagnostic(state, DIAG_COMMA_EXPECTED, reader.sourceColumn);
+        for (uint32_t i = 0; i < count; ++i) {
+            bool lineEnded = isLineEndOrEof(reader.curChar);
+            textByte(state, lineEnded ? ' ' : reader.curChar);
+            if (!lineEnded) reader.readChar();
+        }
+    } else {
+        uint8_t delimiter = reader.curChar;
+        reader.readChar();
+        for (; reader.curChar != delimiter && !isLineEndOrEof(reader.curChar); reader.readChar())
+            textByte(state, reader.curChar);
+        if (reader.curChar == delimiter)
+            reader.readChar();
+        else
+            recordDiagnostic(state, DIAG_DELIMITER_MISSING, reader.sourceColumn);
+    }
+    state.scanner.endOperandField();
+    nextToken(state);
+}
+
+// BSZ n, ZMB n (zeros) and FILL value,n: known in pass 1, like .DS.
+void assembleFill(AsmState& state, bool valueGiven)
+{
+    defineLineLabels(state, false);
+    nextToken(state);
+    Operand value {true, 0};
+    if (valueGiven) {
+        value = parseOperand(state);
+        if (!value.resolved) discardLastExpression(state);
+        if (state.token.code == TK_COMMA)
+            nextToken(state);
+        else
+            recordDiagnostic(state, DIAG_COMMA_EXPECTED, state.reader.sourceColumn);
+    }
+    Operand count = parseOperand(state);
+    if (!count.resolved) discardLastExpression(state);
+    if (!value.resolved || !count.resolved) {
+        recordDiagnostic(state, DIAG_MUST_EVALUATE_IN_PASS1, state.reader.sourceColumn);
+        return;
+    }
+    if (!inRange(value.value, BYTE_VALUES)) recordDiagnostic(state, DIAG_RANGE_BYTE, 0);
+    if (count.value == 0) return;
+    StatementState& st = state.statement;
+    st.locationCounter = static_cast<uint16_t>(st.locationCounter + count.value);
+    state.records.writeByte(RT_FILL);
+    state.records.writeByte(lowByte(value.value));
+    state.records.writeWord(count.value);
+}
+
+// NAM text, TTL text: the rest of the line up to a comment, as .TITLE's
+// string.
+void assembleTitleText(AsmState& state)
+{
+    defineLineLabels(state, false);
+    SourceReader& reader = state.reader;
+    skipRawBlanks(reader);
+    std::string text;
+    for (; reader.curChar != ';' && !isLineEndOrEof(reader.curChar); reader.readChar())
+        if (text.size() < MAX_TEXT) text.push_back(static_cast<char>(reader.curChar));
+    while (!text.empty() && (text.back() == ' ' || text.back() == TAB)) text.pop_back();
+    state.titleText = text;
+    state.scanner.endOperandField();
+    nextToken(state);
+}
+
+// SPC n: n blank lines in the listing (1 without an operand); the line
+// itself is not listed, as a .EJECT line is not.
+void assembleSpace(AsmState& state)
+{
+    defineLineLabels(state, false);
+    nextToken(state);
+    uint16_t lines = 1;
+    if (state.token.code != TK_EOL && state.token.code != TK_EOF) {
+        Operand count = parseOperand(state);
+        if (!count.resolved) {
+            discardLastExpression(state);
+            recordDiagnostic(state, DIAG_MUST_EVALUATE_IN_PASS1, state.reader.sourceColumn);
+            return;
+        }
+        lines = count.value;
+    }
+    state.statement.lineEnds.unlistLine();
+    if (state.options.listingOn && lines > 0) state.records.writeWordRecord(RT_SPACE, lines);
+}
+
+bool isOptionChar(uint8_t c) { return c != ',' && c != ' ' && c != TAB && c != ';' && !isLineEndOrEof(c); }
+
+// OPT option,...: L (LIST) and NOL (NOLIST) switch the listing on and off
+// as .COMMAND +L and -L do; the other options of the classic assemblers
+// are accepted and ignored.
+void assembleOption(AsmState& state)
+{
+    defineLineLabels(state, false);
+    SourceReader& reader = state.reader;
+    skipRawBlanks(reader);
+    for (;;) {
+        std::string option;
+        for (; isOptionChar(reader.curChar); reader.readChar()) option.push_back(chars::toUpper(reader.curChar));
+        if (option == "L" || option == "LIST" || option == "NOL" || option == "NOLIST") {
+            if (!state.options.listingFixed) state.options.listingOn = option[0] == 'L';
+        } else if (!option.empty()) {
+            recordDiagnostic(state, DIAG_OPTION_IGNORED, reader.sourceColumn);
+        }
+        if (reader.curChar != ',') break;
+        reader.readChar();
+    }
+    state.scanner.endOperandField();
+    nextToken(state);
+}
+
+void assembleTableDirective(AsmState& state)
+{
+    if (state.token.sym == NO_SYMBOL) {
+        undefinedOpcode(state);
+        return;
+    }
+    auto row = static_cast<TableDirective>(state.symbols[state.token.sym].value);
+    switch (row) {
+    case TableDirective::Equ: assembleLabelDirective(state, false); return;
+    case TableDirective::Set: assembleLabelDirective(state, true); return;
+    case TableDirective::Fcc: assembleFcc(state); return;
+    case TableDirective::Zeros: assembleFill(state, false); return;
+    case TableDirective::Fill: assembleFill(state, true); return;
+    case TableDirective::Title: assembleTitleText(state); return;
+    case TableDirective::Space: assembleSpace(state); return;
+    case TableDirective::Option: assembleOption(state); return;
+    case TableDirective::Include:
+    case TableDirective::Incbin:
+    case TableDirective::If:
+    case TableDirective::IfDef:
+    case TableDirective::IfNotDef:
+    case TableDirective::ElseIf:
+    case TableDirective::Else:
+    case TableDirective::EndIf:
+    case TableDirective::Macro:
+    case TableDirective::EndMacro:
+    case TableDirective::ExitMacro:
+    case TableDirective::Repeat:
+    case TableDirective::EndRepeat: assembleSourceDirective(state, row); return;
+    }
+    undefinedOpcode(state);
+}
+
 }  // namespace
 
 void assembleDirective(AsmState& state)
@@ -310,13 +507,7 @@ void assembleDirective(AsmState& state)
     case DIR_EQU: assembleSetOrEqu(state, false); return;
     case DIR_END: assembleEnd(state); return;
     case DIR_TITLE: assembleTitle(state); return;
-    case DIR_TABLE:
-        if (isSourceDirective(state.symbols[state.token.sym].value)) {
-            assembleSourceDirective(state, state.symbols[state.token.sym].value);
-            return;
-        }
-        undefinedOpcode(state);
-        return;
+    case DIR_TABLE: assembleTableDirective(state); return;
     case TK_MACRO: expandMacro(state); return;
     case TK_EOL: defineLineLabels(state, false); return;
     case TK_EOF: endOfSource(state); return;

@@ -5,6 +5,14 @@
 
 namespace xasm {
 
+SymbolRef labelSymbol(AsmState& state, const PendingLabel& label)
+{
+    if (label.ref != NO_SYMBOL) return label.ref;
+    // A local label's record is in no chain: no symbol page shows it.
+    return isLocalLabelName(label.name) ? state.symbols.lookupHidden(label.name)
+                                        : state.symbols.lookup(label.name, true);
+}
+
 void noteDefinition(AsmState& state, SymbolRef ref, Definition how, bool nameScanned)
 {
     SymbolRecord& symbol = state.symbols[ref];
@@ -25,10 +33,6 @@ void defineSymbol(AsmState& state, SymbolRef ref, uint16_t value, bool redefinab
     symbol.inSymbolFile = true;
 }
 
-SymbolRef labelRecord(AsmState& state, const SymbolName& name)
-{
-    return isLocalLabelName(name) ? state.symbols.lookupHidden(name) : state.symbols.lookup(name, true);
-}
 
 void defineLineLabels(AsmState& state, bool redefinable, Definition how)
 {
@@ -39,7 +43,7 @@ void defineLineLabels(AsmState& state, bool redefinable, Definition how)
         const PendingLabel& label = st.pendingLabels[static_cast<size_t>(i)];
         bool local = isLocalLabelName(label.name);
         endsStretch |= !local;
-        SymbolRef ref = local ? state.symbols.lookupHidden(label.name) : state.symbols.lookup(label.name, true);
+        SymbolRef ref = labelSymbol(state, label);
         if (!mayDefine(state.symbols[ref])) {
             recordDiagnostic(state, DIAG_REDEFINE_SYMBOL, label.column);
             continue;

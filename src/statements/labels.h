@@ -10,6 +10,11 @@
 namespace xasm {
 
 struct AsmState;
+struct PendingLabel;
+
+// The record of a pending label: found by the scanner, or looked up (and
+// inserted) by its name now.
+SymbolRef labelSymbol(AsmState& state, const PendingLabel& label);
 
 // Defines the line's pending labels with the statement's label value and
 // empties the list; a label that may not be defined again is diagnostic 12.

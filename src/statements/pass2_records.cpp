@@ -80,6 +80,8 @@ bool dispatchRecord(AsmState& state)
     case RT_CONT_LISTED: state.listingLines.continuation(true); break;
     case RT_LINE_LISTED: state.listingLines.lineListed(); break;
     case RT_EJECT: handleEjectRecord(state); break;
+    case RT_FILL: handleFillRecord(state); break;
+    case RT_SPACE: handleSpaceRecord(state); break;
     case RT_LINE_UNLISTED: state.listingLines.lineUnlisted(); break;
     case RT_CONT_UNLISTED: state.listingLines.continuation(false); break;
     case RT_DIAGNOSTIC: handleDiagnosticRecord(state, false); break;
@@ -136,5 +138,20 @@ void handleOriginRecord(AsmState& state)
 void handleSkipRecord(AsmState& state) { locationChanged(state, state.records.readWord()); }
 
 void handleEjectRecord(AsmState& state) { state.listing.newPage(); }
+
+// The listing line shows the first bytes, as many as it has room for; the
+// object gets them all.
+void handleFillRecord(AsmState& state)
+{
+    uint8_t value = state.records.readByte();
+    uint16_t count = state.records.readWord();
+    for (uint32_t i = 0; i < count; ++i) emitObjectByte(state, value);
+}
+
+void handleSpaceRecord(AsmState& state)
+{
+    uint16_t lines = state.records.readWord();
+    for (uint32_t i = 0; i < lines; ++i) state.listing.endLine();
+}
 
 }  // namespace xasm

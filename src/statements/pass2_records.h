@@ -20,5 +20,7 @@ void handleShowValueRecord(AsmState& state);
 void handleOriginRecord(AsmState& state);
 void handleSkipRecord(AsmState& state);
 void handleEjectRecord(AsmState& state);
+void handleFillRecord(AsmState& state);
+void handleSpaceRecord(AsmState& state);
 
 }  // namespace xasm

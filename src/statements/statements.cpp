@@ -55,7 +55,13 @@ void initPass1(AsmState& state)
     state.frames.reset(state.names.sourceHostPath);
     state.inputs.reset();
     state.blocks.resetForPass1();
-    state.symbols.loadKeywords(state.target.keywordRows, state.options.machineLevel);
+    if (state.options.extensions.syntax == SourceSyntax::Motorola) {
+        state.symbols.loadClassicKeywords(state.target.classicKeywords, CLASSIC_DIRECTIVES, state.options.machineLevel);
+        state.scanner.useClassicSyntax(state.target.classicKeywords);
+    } else {
+        state.symbols.loadKeywords(state.target.keywordRows, state.options.machineLevel);
+        state.scanner.useNativeSyntax();
+    }
     defineCommandLineSymbols(state);
     installDefaultSegment(state);
     state.statement.resetForPass1();
@@ -77,7 +83,7 @@ void startStatement(AsmState& state)
             recordDiagnostic(state, DIAG_TOO_MANY_LABELS, state.reader.sourceColumn);
         } else {
             st.pendingLabels[static_cast<size_t>(st.pendingCount++)] = {state.token.name, state.token.column,
-                                                                        state.token.code};
+                                                                        state.token.code, state.token.sym};
         }
         nextToken(state);
     }

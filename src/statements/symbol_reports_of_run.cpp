@@ -44,12 +44,15 @@ std::vector<MapEntry> mapEntries(const AsmState& state)
         if (isLocalLabelName(symbol.name)) continue;
         MapEntry entry;
         entry.name = symbol.name;
+        if (symbols.classic()) entry.spelling = std::string(symbols.spelling(ref));
         entry.kind = kindOf(symbol);
         entry.value = entry.kind == SymbolKind::Segment ? symbol.segmentOrigin : symbol.value;
         if (entry.kind == SymbolKind::Label) {
             const SymbolRecord& segment = symbols[state.segments.table[symbol.labelSegment]];
             entry.load = static_cast<uint16_t>(symbol.value + segment.segmentOrigin);
             entry.segment = segment.name;
+            if (symbols.classic())
+                entry.segmentSpelling = std::string(symbols.spelling(state.segments.table[symbol.labelSegment]));
         }
         entries.push_back(entry);
     }
@@ -64,13 +67,17 @@ std::vector<XrefEntry> xrefEntries(const AsmState& state)
     for (SymbolRef ref = 0; ref < symbols.size(); ++ref) {
         const SymbolRecord& symbol = symbols[ref];
         if (symbol.kind != TK_SYMBOL || isLocalLabelName(symbol.name)) continue;
-        XrefEntry entry {symbol.name, symbol.value, symbol.defined ? state.uses.definedLine(ref) : 0, {}};
+        XrefEntry entry {symbol.name, symbol.value, symbol.defined ? state.uses.definedLine(ref) : 0, {}, {}};
+        if (symbols.classic()) entry.spelling = std::string(symbols.spelling(ref));
         auto found = references.find(ref);
         if (found != references.end()) entry.references = std::move(found->second);
         entries.push_back(std::move(entry));
     }
-    std::sort(entries.begin(), entries.end(),
-              [](const XrefEntry& a, const XrefEntry& b) { return nameKey(a.name) < nameKey(b.name); });
+    // Classic names that agree in 8 characters go by the whole name.
+    std::sort(entries.begin(), entries.end(), [&symbols](const XrefEntry& a, const XrefEntry& b) {
+        if (nameKey(a.name) != nameKey(b.name) || !symbols.classic()) return nameKey(a.name) < nameKey(b.name);
+        return upperCase(a.spelling) < upperCase(b.spelling);
+    });
     return entries;
 }
 

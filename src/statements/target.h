@@ -54,6 +54,7 @@
 
 #include "core/record_stream.h"
 #include "core/token_codes.h"
+#include "symbols/classic_keywords.h"
 #include "symbols/keywords.h"
 
 namespace xasm {
@@ -138,6 +139,8 @@ struct TargetSpec {
     int16_t maxMachineLevel;
     std::span<const CpuLevel> cpus;
     std::string_view levelHelp;
+    // The opcode-field keywords of the classic syntax (statements/classic_rows.h).
+    std::span<const ClassicKeyword> classicKeywords;
 };
 
 // Pass 1: a machine record's number and, when it carries one, the opcode.

@@ -110,6 +110,23 @@ private:
         case TK_NOT:
             if (depth_ >= 1) stack_[depth_] = static_cast<uint16_t>(~stack_[depth_]);
             return;
+        case TK_LOGICAL_NOT:
+            if (depth_ >= 1) stack_[depth_] = stack_[depth_] == 0;
+            return;
+        case TK_HI:
+            if (depth_ >= 1) stack_[depth_] = highByte(stack_[depth_]);
+            return;
+        case TK_LO:
+            if (depth_ >= 1) stack_[depth_] = lowByte(stack_[depth_]);
+            return;
+        case TK_EQUAL:
+        case TK_NOT_EQUAL:
+        case TK_LESS:
+        case TK_LESS_EQUAL:
+        case TK_GREATER:
+        case TK_GREATER_EQUAL:
+        case TK_LOGICAL_AND:
+        case TK_LOGICAL_OR:
         case TK_ADD:
         case TK_SUB:
         case TK_STAR:
@@ -176,6 +193,15 @@ private:
         case EL_ORNOT: return static_cast<uint16_t>(l | static_cast<uint16_t>(~r));
         case TK_SHL: return (r & 0xFF) >= 16 ? 0 : static_cast<uint16_t>(l << (r & 0xFF));
         case TK_SHR: return (r & 0xFF) >= 16 ? 0 : static_cast<uint16_t>(l >> (r & 0xFF));
+        // Comparisons are of the unsigned 16-bit values (* > $07FF).
+        case TK_EQUAL: return l == r;
+        case TK_NOT_EQUAL: return l != r;
+        case TK_LESS: return l < r;
+        case TK_LESS_EQUAL: return l <= r;
+        case TK_GREATER: return l > r;
+        case TK_GREATER_EQUAL: return l >= r;
+        case TK_LOGICAL_AND: return l != 0 && r != 0;
+        case TK_LOGICAL_OR: return l != 0 || r != 0;
         default: return l;
         }
     }

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "core/token_codes.h"
 #include "platform/platform.h"
 #include "symbols/symbol_name.h"
 
@@ -29,6 +30,15 @@ constexpr int EXPR_STACK_SIZE = 63;
 inline constexpr uint8_t EL_ASSIGN = 26;
 inline constexpr uint8_t EL_HEADER = 27;
 inline constexpr uint8_t EL_BLOCK_END = 46;
+
+// The operators of the C-precedence grammar are elements under their token
+// codes: none of them may be one of the stream's own codes.
+constexpr bool isStreamCode(uint8_t code) { return code == EL_ASSIGN || code == EL_HEADER || code == EL_BLOCK_END; }
+static_assert(!isStreamCode(TK_LOGICAL_AND) && !isStreamCode(TK_LOGICAL_OR) && !isStreamCode(TK_LOGICAL_NOT) &&
+                  !isStreamCode(TK_HI) && !isStreamCode(TK_LO) && !isStreamCode(TK_EQUAL) &&
+                  !isStreamCode(TK_NOT_EQUAL) && !isStreamCode(TK_LESS) && !isStreamCode(TK_LESS_EQUAL) &&
+                  !isStreamCode(TK_GREATER) && !isStreamCode(TK_GREATER_EQUAL),
+              "an operator's element code is one of the stream's own");
 
 // Eight bytes as stored in a block and in the file: code, value (low byte
 // first), symbol reference (an index into the run's records), column.

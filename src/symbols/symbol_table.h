@@ -7,9 +7,12 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/token_codes.h"
+#include "symbols/classic_keywords.h"
 #include "symbols/keywords.h"
 #include "symbols/symbol_name.h"
 
@@ -45,6 +48,9 @@ struct SymbolRecord {
 };
 
 constexpr int BUCKET_CLASSES = 38;
+
+// The classic syntax keeps this many characters of a name.
+constexpr size_t LONG_NAME_LENGTH = 32;
 
 // Records in fixed chunks: references stay valid as the store grows, and an
 // index finds its record with a shift and a mask.
@@ -108,6 +114,28 @@ public:
     // keeps its record: the row is left out.
     void admitKeywords(std::span<const KeywordEntry> targetRows, int level);
 
+    // The classic syntax. The keywords of its opcode field are records of
+    // the 8-character index, as in the native dialect; the user's names
+    // (labels, symbols, segments) live in a name space of their own, keyed
+    // by up to 32 upper-case characters, so that a label may be named COMA.
+    // Empties the table, loads the keywords and opens the user name space.
+    // Only the target's rows up to the machine level are keywords, as in the
+    // native dialect; admitClassicKeywords adds those of a higher level.
+    void loadClassicKeywords(std::span<const ClassicKeyword> targetRows, std::span<const ClassicKeyword> directives,
+                             int level = 1);
+    void admitClassicKeywords(std::span<const ClassicKeyword> targetRows, int level);
+    bool classic() const { return classic_; }
+    // Finds the user's name `upper` (upper case, at most 32 characters);
+    // inserts it when it is absent and `insert` is set, with `spelling` (the
+    // name as written) as the spelling shown until a definition gives one.
+    SymbolRef lookupUser(std::string_view upper, std::string_view spelling, bool insert);
+    // The spelling of the name's first definition: the first call wins.
+    void setDefinitionSpelling(SymbolRef ref, std::string_view spelling);
+    // A user name of the classic syntax, upper case and as shown; for any
+    // other record the 8-character name without its padding.
+    std::string_view upperName(SymbolRef ref) const;
+    std::string_view spelling(SymbolRef ref) const;
+
 private:
     struct IndexSlot {
         uint64_t key;  // 0: empty (no name packs to 0)
@@ -119,6 +147,7 @@ private:
     void growIndex();
     void linkChains() const;
     void setKeyword(SymbolRef ref, const KeywordEntry& row);
+    void setClassicKeyword(const ClassicKeyword& row);
 
     // The records, and beside them an open-addressing hash from name to
     // record, so that a lookup never walks a chain (generated code puts
@@ -132,6 +161,28 @@ private:
     int keywordLevel_ = 1;  // the highest machine level whose rows are loaded
     std::vector<IndexSlot> index_;
     size_t indexUsed_ = 0;
+
+    // The classic syntax's user names: for each record an entry of the
+    // arena (the upper-case name, then as many characters of its spelling),
+    // and an open-addressing hash of the upper-case names.
+    struct LongName {
+        uint32_t offset = 0;
+        uint8_t length = 0;  // 0: no user name (a keyword)
+        bool definitionSpelling = false;
+    };
+    struct UserSlot {
+        uint32_t hash;
+        SymbolRef ref;  // NO_SYMBOL: empty
+    };
+    SymbolRef findUser(std::string_view upper, uint32_t hash) const;
+    void userIndexInsert(uint32_t hash, SymbolRef ref);
+    std::string_view trimmedName(SymbolRef ref) const;
+
+    bool classic_ = false;
+    std::vector<LongName> longNames_;
+    std::string arena_;
+    std::vector<UserSlot> userIndex_;
+    size_t userIndexUsed_ = 0;
 };
 
 // The redefinition rule of labels and symbol directives.

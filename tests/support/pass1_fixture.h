@@ -34,8 +34,10 @@ inline void PrintTo(const Diag& diag, std::ostream* out)
 
 class Pass1 {
 public:
-    explicit Pass1(std::string_view source, const TargetSpec& target = asm685())
+    explicit Pass1(std::string_view source, const TargetSpec& target = asm685(),
+                   SourceSyntax syntax = SourceSyntax::Native)
     {
+        options.extensions.syntax = syntax;
         platform.setFile("T.ASM", source);
         state = std::make_unique<AsmState>(platform, target, options, names);
         state->reader.file = platform.openRead("T.ASM").file;

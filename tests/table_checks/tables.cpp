@@ -3,6 +3,7 @@
 // target contract. Built with TABLE_FAULT set to one of the names below, it
 // breaks one rule, and the build must stop with the fault's name in the
 // compiler's message (tests/table_checks/CMakeLists.txt).
+#include "statements/classic_rows.h"
 #include "statements/target.h"
 
 namespace xasm {
@@ -17,6 +18,8 @@ constexpr InstructionRow ROWS[] = {
     {"BCC", 0x44, encode, 0x24, 1},
     {"BHS", 0x44, encode, 0x24, 1, Alias::Yes},
     {"X", 0x45, nullptr, 0, 1},
+    {"ADDA", 0x50, encode, 0x8B, 1},
+    {"ADDB", 0x51, encode, 0xCB, 1},
 #if defined(TABLE_FAULT_keywordCodeRepeatedWithoutAliasMark)
     {"STA", 0x43, encode, 0x87, 1},
 #elif defined(TABLE_FAULT_keywordCodeInTheNonMnemonicRange)
@@ -43,7 +46,24 @@ constexpr MachineRecord RECORDS[] = {
 #endif
 };
 
+// The classic syntax's names of the rows.
+constexpr ClassicAlias ALIASES[] = {
+    {"LOAD", "LDA"},
+#if defined(TABLE_FAULT_classicAliasOfAnUnknownRow)
+    {"STORE", "STA"},
+#elif defined(TABLE_FAULT_classicKeywordNameRepeated)
+    {"BCC", "BHS"},
+#elif defined(TABLE_FAULT_classicNameOfADirective)
+    {"FCB", "LDA"},
+#endif
+};
+
 constexpr auto KEYWORD_ROWS = keywordEntriesOf(ROWS);
+constexpr InstructionHandler OPERANDLESS[] = {encode};
+constexpr auto CLASSIC_KEYWORDS = classicKeywordsOf<classicKeywordCount(ROWS, ALIASES)>(ROWS, ALIASES, OPERANDLESS);
+static_assert(CLASSIC_KEYWORDS.size() == std::size(ROWS) + std::size(ALIASES) + 1, "ADDA and ADDB make the stem ADD");
+static_assert(CLASSIC_KEYWORDS.back().name == makeName("ADD") && CLASSIC_KEYWORDS.back().accumulatorStem);
+static_assert(CLASSIC_KEYWORDS[3].registerName, "a row without a handler is a register name");
 constexpr InstructionTable INSTRUCTIONS = instructionTableOf(ROWS);
 constexpr MachineRecordTable MACHINE_RECORD_TABLE = machineRecordTableOf(RECORDS);
 

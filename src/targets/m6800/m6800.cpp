@@ -2,6 +2,7 @@
 #include "targets/m6800/m6800.h"
 
 #include "statements/asm_state.h"
+#include "statements/classic_rows.h"
 #include "targets/target_support.h"
 
 namespace xasm {
@@ -199,6 +200,8 @@ void xRegister(AsmState& state, uint8_t immediate) { encodeRegisterOperand(state
 void yRegister(AsmState& state, uint8_t immediate) { encodeRegisterOperand(state, immediate, true, Y_REGISTER); }
 void compareD(AsmState& state, uint8_t immediate) { encodeRegisterOperand(state, immediate, true, D_COMPARE); }
 void relativeBranch(AsmState& state, uint8_t opcode) { encodeRelativeBranch(state, opcode, OP_REL8); }
+// Defined here, so that the table builds can tell it from the other handlers.
+void oneByte(AsmState& state, uint8_t opcode) { encodeOneByteInstruction(state, opcode); }
 
 // The 68HC11's one-byte instructions of Y: 18 and the opcode of X's.
 void yOneByte(AsmState& state, uint8_t opcode)
@@ -272,7 +275,7 @@ void bitBranch(AsmState& state, uint8_t direct)
     if (!inRange(offset, BRANCH_OFFSETS)) warnAtColumn(state, DIAG_BRANCH_OUT_OF_BOUNDS);
 }
 
-constexpr InstructionHandler ONE_BYTE = encodeOneByteInstruction;
+constexpr InstructionHandler ONE_BYTE = oneByte;
 constexpr InstructionHandler Y_ONE_BYTE = yOneByte;
 constexpr InstructionHandler ACCUMULATOR = accumulator;
 constexpr InstructionHandler WORD_REGISTER = wordRegister;
@@ -405,6 +408,10 @@ static_assert(sixEightHundredRowsUnchanged(), "the level-1 rows are the 6800's 1
 constexpr auto KEYWORD_ROWS = keywordEntriesOf(ROWS);
 constexpr InstructionTable INSTRUCTIONS = instructionTableOf(ROWS);
 constexpr MachineRecordTable MACHINE_RECORD_TABLE = machineRecordTableOf(MACHINE_RECORDS);
+// The classic syntax adds no names of its own here: "LDA A" and the other
+// accumulator fields come from the pairs of rows.
+constexpr InstructionHandler OPERANDLESS[] = {ONE_BYTE, Y_ONE_BYTE};
+constexpr auto CLASSIC_KEYWORDS = classicKeywordsOf<classicKeywordCount(ROWS, {})>(ROWS, {}, OPERANDLESS);
 
 }  // namespace
 
@@ -413,7 +420,7 @@ const TargetSpec& m6800Target()
     static constexpr CpuLevel CPUS[] = {{"6800", M6800}, {"6801", M6801}, {"6803", M6801}, {"68hc11", M68HC11}};
     static const TargetSpec target {
         "asm68", "6800", KEYWORD_ROWS, INSTRUCTIONS, MACHINE_RECORD_TABLE,
-        M68HC11, CPUS,   "machine level 0 to 3: 1 6800, 2 6801/6803, 3 68HC11 (default 1)"};
+        M68HC11, CPUS,   "machine level 0 to 3: 1 6800, 2 6801/6803, 3 68HC11 (default 1)", CLASSIC_KEYWORDS};
     return target;
 }
 

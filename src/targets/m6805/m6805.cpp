@@ -2,6 +2,7 @@
 #include "targets/m6805/m6805.h"
 
 #include "statements/asm_state.h"
+#include "statements/classic_rows.h"
 #include "targets/target_support.h"
 
 namespace xasm {
@@ -220,8 +221,10 @@ void bitSetClear(AsmState& state, uint8_t base)
 }
 
 void relativeBranch(AsmState& state, uint8_t opcode) { encodeRelativeBranch(state, opcode, OP_REL8); }
+// Defined here, so that the table builds can tell it from the other handlers.
+void oneByte(AsmState& state, uint8_t opcode) { encodeOneByteInstruction(state, opcode); }
 
-constexpr InstructionHandler ONE_BYTE = encodeOneByteInstruction;
+constexpr InstructionHandler ONE_BYTE = oneByte;
 constexpr InstructionHandler MEMORY = memoryReference;
 constexpr InstructionHandler READ_MODIFY_WRITE = readModifyWrite;
 constexpr InstructionHandler BRANCH = relativeBranch;
@@ -282,6 +285,16 @@ constexpr InstructionRow ROWS[] = {
 constexpr auto KEYWORD_ROWS = keywordEntriesOf(ROWS);
 constexpr InstructionTable INSTRUCTIONS = instructionTableOf(ROWS);
 constexpr MachineRecordTable MACHINE_RECORD_TABLE = machineRecordTableOf(MACHINE_RECORDS);
+constexpr InstructionHandler OPERANDLESS[] = {ONE_BYTE};
+// The Motorola spellings that the native rows leave out.
+constexpr ClassicAlias CLASSIC_ALIASES[] = {
+    {"MUL", "MULT"},
+    {"ASL", "LSL"},
+    {"ASLA", "LSLA"},
+    {"ASLX", "LSLX"},
+};
+constexpr auto CLASSIC_KEYWORDS =
+    classicKeywordsOf<classicKeywordCount(ROWS, CLASSIC_ALIASES)>(ROWS, CLASSIC_ALIASES, OPERANDLESS);
 
 }  // namespace
 
@@ -290,7 +303,7 @@ const TargetSpec& m6805Target()
     static constexpr CpuLevel CPUS[] = {{"6805", 1}};
     static const TargetSpec target {
         "asm685", "6805", KEYWORD_ROWS, INSTRUCTIONS, MACHINE_RECORD_TABLE,
-        1,        CPUS,   "machine level, 0 or 1 (default 1)"};
+        1,        CPUS,   "machine level, 0 or 1 (default 1)", CLASSIC_KEYWORDS};
     return target;
 }
 

@@ -1,0 +1,634 @@
+// SPDX-License-Identifier: MIT
+// The scanner of the classic Motorola layout: a label starts in column 1, a
+// line whose first non-blank character is * or ; is a comment, the fields
+// (label, opcode, operand) are separated by blanks, and everything after
+// the operand field is a comment. Mnemonics and directives are keywords
+// only in the opcode field; everywhere else a name is the user's.
+#include <algorithm>
+
+#include "core/run_state.h"
+#include "scan/characters.h"
+#include "scan/reader.h"
+#include "scan/scanner.h"
+#include "scan/token.h"
+#include "symbols/symbol_table.h"
+#include "symbols/xref_recorder.h"
+
+namespace xasm {
+
+namespace {
+
+using namespace chars;
+using Field = ClassicLine::Field;
+
+static_assert(LONG_NAME_LENGTH == 32, "the text of DIAG_NAME_CUT names the length");
+
+constexpr size_t MAX_STRING_SCAN = 254;
+constexpr int MAX_DIGIT_RUN = 255;
+
+constexpr std::array<bool, 256> CLASSIC_NAME_CHARS = characterSet([](uint8_t c) {
+    return isLetter(c) || isDigit(c) || c == '_' || c == '.' || c == '$';
+});
+// Everything of a line but its end (every byte from 32 up among them, so
+// that a comment is skipped eight bytes at a time).
+constexpr std::array<bool, 256> LINE_CHARS =
+    characterSet([](uint8_t c) { return c != CR && c != LF && c != FF && c != END_OF_DATA; });
+
+constexpr bool startsName(uint8_t c) { return isLetter(c) || c == '_' || c == '.'; }
+constexpr bool isLineEnd(uint8_t c) { return c == CR || c == LF || c == FF || c == END_OF_DATA; }
+// What ends a field: a blank, a comment, the line end.
+constexpr bool endsField(uint8_t c) { return c == ' ' || c == TAB || c == ';' || isLineEnd(c); }
+constexpr std::array<bool, 256> NOT_FIELD_END = characterSet([](uint8_t c) { return !endsField(c); });
+
+}  // namespace
+
+// One scan of one token of the classic layout.
+class ClassicScan {
+public:
+    explicit ClassicScan(Scanner& scanner)
+        : scanner_(scanner), reader_(scanner.reader_), token_(scanner.token_), symbols_(scanner.symbols_),
+          run_(scanner.run_), line_(scanner.line_)
+    {
+    }
+
+    void scan()
+    {
+        token_.sym = NO_SYMBOL;
+        token_.nameEmpty = true;
+        if (line_.queued > 0) {
+            takeQueued();
+            return;
+        }
+        if (line_.heldChar != 0) {
+            heldName();
+            return;
+        }
+        token_.column = static_cast<uint8_t>(reader_.sourceColumn + 1);
+        token_.text[0] = static_cast<char>(reader_.curChar);
+        token_.textLength = 1;
+        uint8_t c = reader_.curChar;
+        if (c == CR || c == LF || c == FF) {
+            lineEnd();
+            return;
+        }
+        if (c == END_OF_DATA) {
+            run_.sourceEnded = true;
+            token_.code = TK_EOF;
+            reader_.sourceColumn = 1;
+            return;
+        }
+        switch (line_.field) {
+        case Field::LineStart: lineStart(); return;
+        case Field::Opcode: opcodeField(); return;
+        case Field::Operand: operandField(); return;
+        case Field::Comment: comment(); return;
+        }
+    }
+
+private:
+    void consume() { reader_.readChar(); }
+
+    void skipBlanks()
+    {
+        reader_.consumeWhile<RunKind::Blanks>(BLANKS, [](const uint8_t*, size_t) {});
+    }
+
+    // The rest of the line up to its end is a comment.
+    void comment()
+    {
+        reader_.consumeWhile<RunKind::Text>(LINE_CHARS, [](const uint8_t*, size_t) {});
+        token_.code = TK_BLANK;
+        line_.field = Field::Comment;
+    }
+
+    void lineEnd()
+    {
+        token_.code = TK_EOL;
+        consume();
+        if (reader_.curChar == LF) consume();
+        if (reader_.curChar == FF) consume();
+        line_.startLine();
+    }
+
+    void takeQueued()
+    {
+        const ClassicLine::Queued& next = line_.queue[0];
+        token_.code = next.code;
+        token_.sym = next.sym;
+        token_.value = next.value;
+        token_.column = next.column;
+        line_.queue[0] = line_.queue[1];
+        --line_.queued;
+        line_.afterComma = token_.code == TK_COMMA;
+        line_.expectOperand = token_.code == TK_COMMA;
+    }
+
+    // Column 1: a label, a comment line, or the blank before the opcode.
+    void lineStart()
+    {
+        uint8_t c = reader_.curChar;
+        if (c == ' ' || c == TAB) {
+            skipBlanks();
+            token_.code = TK_BLANK;
+            line_.field = Field::Opcode;
+            if (reader_.curChar == '*') comment();  // the first non-blank character
+            return;
+        }
+        if (c == '*' || c == ';') {
+            comment();
+            return;
+        }
+        line_.field = Field::Opcode;
+        if (!startsName(c)) {
+            // No label can start so; the line is read as if it had none.
+            reader_.consumeWhile<RunKind::Generic>(NOT_FIELD_END, [](const uint8_t*, size_t) {});
+            recordDiagnostic(run_, DIAG_NOT_IDENTIFIER, reader_.sourceColumn);
+            token_.code = TK_BLANK;
+            return;
+        }
+        consume();
+        scanName();
+        if (reader_.curChar == ':') consume();
+        SymbolRef ref = userName(true);
+        symbols_.setDefinitionSpelling(ref, spelling());
+        token_.code = TK_LABEL;
+        token_.sym = ref;
+        line_.labelSeen = true;
+    }
+
+    void opcodeField()
+    {
+        uint8_t c = reader_.curChar;
+        if (c == ' ' || c == TAB) {
+            skipBlanks();
+            token_.code = TK_BLANK;
+            return;
+        }
+        if (c == ';' || (c == '*' && !line_.labelSeen)) {
+            comment();
+            return;
+        }
+        if (!startsName(c)) {
+            // No opcode: the dispatcher reports it, and the line ends here.
+            operandToken();
+            line_.field = Field::Comment;
+            return;
+        }
+        consume();
+        scanName();
+        const ClassicKeyword* keyword = nullptr;
+        SymbolRef ref = keywordRef(keyword);
+        if (keyword && keyword->accumulatorStem) ref = accumulatorField(ref, keyword);
+        if (ref == NO_SYMBOL) {
+            // Not a keyword: a name the user made an opcode (a segment, a
+            // name of .OPDEF), or none at all.
+            ref = userName(false);
+            keyword = ref != NO_SYMBOL ? keywordOfCode(symbols_[ref].kind, symbols_[ref].value) : nullptr;
+            if (!keyword) {
+                token_.code = TK_UNDEFINED;
+                line_.field = Field::Comment;
+                line_.heldChar = 0;
+                return;
+            }
+        }
+        const SymbolRecord& record = symbols_[ref];
+        token_.code = record.kind;
+        token_.symClass = record.symClass;
+        token_.sym = ref;
+        line_.operand = keyword->operand;
+        line_.instruction = record.kind > TK_LAST_NON_MNEMONIC;
+        line_.field = keyword->operand == ClassicOperand::None ? Field::Comment : Field::Operand;
+        if (line_.field == Field::Comment) line_.heldChar = 0;
+    }
+
+    // The keyword record of the name just scanned, with its entry, or NO_SYMBOL.
+    SymbolRef keywordRef(const ClassicKeyword*& keyword)
+    {
+        if (length_ > NAME_LENGTH) return NO_SYMBOL;
+        SymbolRef ref = symbols_.lookup(token_.name, false);
+        if (ref == NO_SYMBOL || ref >= scanner_.keywordOf_.size() || !scanner_.keywordOf_[ref]) return NO_SYMBOL;
+        keyword = scanner_.keywordOf_[ref];
+        return ref;
+    }
+
+    // A keyword entry of a code (and value, for the directive table), for a
+    // user's name that stands in for a keyword.
+    const ClassicKeyword* keywordOfCode(TokenCode code, uint16_t value)
+    {
+        if (code == TK_SYMBOL || code == TK_UNDEFINED) return nullptr;
+        if (code != DIR_TABLE) return scanner_.keywordOfCode_[code];
+        for (const ClassicKeyword* keyword : scanner_.keywordOf_)
+            if (keyword && keyword->code == code && keyword->value == value) return keyword;
+        return nullptr;
+    }
+
+    // After an accumulator stem: A or B as a field of its own makes the
+    // opcode the row STEM+A or STEM+B. Otherwise the stem stands as written
+    // (NO_SYMBOL when it is no instruction by itself), and a letter read
+    // here starts the operand.
+    SymbolRef accumulatorField(SymbolRef stemRef, const ClassicKeyword*& keyword)
+    {
+        SymbolRef asWritten = keyword->code == TK_UNDEFINED ? NO_SYMBOL : stemRef;
+        const ClassicKeyword* stemKeyword = keyword;
+        if (!endsField(reader_.curChar)) return asWritten;
+        skipBlanks();
+        uint8_t c = reader_.curChar;
+        uint8_t upper = static_cast<uint8_t>(toUpper(c));
+        if (upper != 'A' && upper != 'B') return asWritten;
+        uint8_t column = static_cast<uint8_t>(reader_.sourceColumn + 1);
+        consume();
+        if (!endsField(reader_.curChar)) {
+            line_.heldChar = c;
+            line_.heldColumn = column;
+            return asWritten;
+        }
+        SymbolName name = token_.name;
+        if (length_ >= NAME_LENGTH) return asWritten;
+        name[length_] = static_cast<char>(upper);
+        SymbolRef ref = symbols_.lookup(name, false);
+        if (ref == NO_SYMBOL || ref >= scanner_.keywordOf_.size() || !scanner_.keywordOf_[ref]) {
+            keyword = stemKeyword;
+            return asWritten;
+        }
+        keyword = scanner_.keywordOf_[ref];
+        return ref;
+    }
+
+    void operandField()
+    {
+        uint8_t c = reader_.curChar;
+        if (c == ' ' || c == TAB) {
+            bool separator = !line_.operandStarted || line_.afterComma || line_.operand == ClassicOperand::Condition;
+            if (!separator) {
+                comment();
+                return;
+            }
+            skipBlanks();
+            token_.code = TK_BLANK;
+            return;
+        }
+        if (c == ';') {
+            comment();
+            return;
+        }
+        if (line_.operand == ClassicOperand::Raw) {
+            // The directive reads these characters itself; a scan that
+            // meets them anyway takes them as a comment.
+            comment();
+            return;
+        }
+        bool first = !line_.operandStarted;
+        line_.operandStarted = true;
+        operandToken(first);
+    }
+
+    // A name whose first letter was read after an accumulator stem.
+    void heldName()
+    {
+        line_.operandStarted = true;
+        token_.column = line_.heldColumn;
+        token_.text[0] = static_cast<char>(line_.heldChar);
+        token_.textLength = 1;
+        line_.heldChar = 0;
+        nameOperand(true);
+    }
+
+    void operandToken(bool first = false)
+    {
+        uint8_t c = reader_.curChar;
+        bool operandExpected = line_.expectOperand;
+        bool afterComma = line_.afterComma;
+        line_.afterComma = false;
+        line_.expectOperand = true;  // after an operator or punctuation
+        if (startsName(c)) {
+            consume();
+            nameOperand(first, afterComma);
+            return;
+        }
+        if (isDigit(c)) {
+            number();
+            return;
+        }
+        switch (c) {
+        case '$': prefixedNumber(16, DIAG_BAD_DECIMAL_DIGIT); return;
+        case '%':
+            if (operandExpected) {
+                prefixedNumber(2, DIAG_BAD_BINARY_DIGIT);
+                return;
+            }
+            punctuation(TK_MOD);
+            return;
+        case '@':
+            if (operandExpected) {
+                prefixedNumber(8, DIAG_BAD_OCTAL_DIGIT);
+                return;
+            }
+            punctuation(TK_AT);
+            return;
+        case '\'': characterConstant(); return;
+        case '"': stringConstant(); return;
+        case ',':
+            punctuation(TK_COMMA);
+            line_.afterComma = true;
+            return;
+        case ')':
+            punctuation(TK_RPAREN);
+            line_.expectOperand = false;
+            return;
+        case '*':
+            punctuation(TK_STAR);
+            line_.expectOperand = !operandExpected;  // the location counter is an operand
+            return;
+        case '(': punctuation(TK_LPAREN); return;
+        case '[': punctuation(TK_LBRACKET); return;
+        case ']': punctuation(TK_RBRACKET); return;
+        case '+': punctuation(TK_PLUS); return;
+        case '-': punctuation(TK_MINUS); return;
+        case '/': punctuation(TK_SLASH); return;
+        case '#': punctuation(TK_HASH); return;
+        case '~': punctuation(TK_NOT); return;
+        case '^': punctuation(TK_XOR); return;
+        case '&': doubled(TK_AND, TK_LOGICAL_AND); return;
+        case '|': doubled(TK_OR, TK_LOGICAL_OR); return;
+        case '=':
+            punctuation(TK_EQUAL);
+            if (reader_.curChar == '=') consume();
+            return;
+        case '!':
+            punctuation(TK_LOGICAL_NOT);
+            if (reader_.curChar == '=') {
+                token_.code = TK_NOT_EQUAL;
+                consume();
+            }
+            return;
+        case '<': angle('<'); return;
+        case '>': angle('>'); return;
+        default: break;
+        }
+        recordDiagnostic(run_, DIAG_UNRECOGNIZED_CHARACTER, reader_.sourceColumn);
+        token_.code = TK_BLANK;
+        token_.textLength = 0;
+        consume();
+    }
+
+    void punctuation(TokenCode code)
+    {
+        token_.code = code;
+        consume();
+    }
+
+    void doubled(TokenCode single, TokenCode twice)
+    {
+        uint8_t first = reader_.curChar;
+        punctuation(single);
+        if (reader_.curChar != first) return;
+        token_.code = twice;
+        consume();
+    }
+
+    // < <= << <>, and > >= >>.
+    void angle(uint8_t first)
+    {
+        consume();
+        uint8_t c = reader_.curChar;
+        bool less = first == '<';
+        token_.code = less ? TK_LESS : TK_GREATER;
+        if (c == first) {
+            token_.code = less ? TK_SHL : TK_SHR;
+        } else if (c == '=') {
+            token_.code = less ? TK_LESS_EQUAL : TK_GREATER_EQUAL;
+        } else if (less && c == '>') {
+            token_.code = TK_NOT_EQUAL;
+        } else {
+            return;
+        }
+        consume();
+    }
+
+    // A name in the operand field: the user's, a register after a comma of
+    // an instruction's operand, X alone (0,X), or the function HI( or LO(.
+    void nameOperand(bool first, bool afterComma = false)
+    {
+        scanName();
+        line_.expectOperand = false;
+        if (length_ == 2 && reader_.curChar == '(') {
+            if (upper_[0] == 'H' && upper_[1] == 'I') {
+                token_.code = TK_HI;
+                line_.expectOperand = true;
+                return;
+            }
+            if (upper_[0] == 'L' && upper_[1] == 'O') {
+                token_.code = TK_LO;
+                line_.expectOperand = true;
+                return;
+            }
+        }
+        if (line_.instruction && (afterComma || first)) {
+            SymbolRef reg = registerNamed();
+            if (reg != NO_SYMBOL && afterComma) {
+                keywordToken(reg);
+                return;
+            }
+            if (reg != NO_SYMBOL && length_ == 1 && endsField(reader_.curChar)) {
+                indexAlone(reg);
+                return;
+            }
+        }
+        SymbolRef ref = userName(true);
+        const SymbolRecord& record = symbols_[ref];
+        token_.code = record.kind;
+        token_.symClass = record.symClass;
+        token_.sym = ref;
+        if (scanner_.uses && run_.inPass1 && (record.kind == TK_SYMBOL || record.kind == TK_UNDEFINED))
+            scanner_.uses->occurrence(ref, run_.lineNumber + 1);
+    }
+
+    SymbolRef registerNamed()
+    {
+        if (length_ > NAME_LENGTH) return NO_SYMBOL;
+        SymbolRef ref = symbols_.lookup(token_.name, false);
+        if (ref == NO_SYMBOL || ref >= scanner_.keywordOf_.size()) return NO_SYMBOL;
+        const ClassicKeyword* keyword = scanner_.keywordOf_[ref];
+        return keyword && keyword->registerName ? ref : NO_SYMBOL;
+    }
+
+    void keywordToken(SymbolRef ref)
+    {
+        const SymbolRecord& record = symbols_[ref];
+        token_.code = record.kind;
+        token_.symClass = record.symClass;
+        token_.sym = ref;
+    }
+
+    // X standing alone is the operand 0,X.
+    void indexAlone(SymbolRef reg)
+    {
+        uint8_t column = token_.column;
+        token_.code = TK_NUMBER;
+        token_.value = 0;
+        line_.queue[0] = {TK_COMMA, NO_SYMBOL, 0, column};
+        line_.queue[1] = {symbols_[reg].kind, reg, 0, column};
+        line_.queued = 2;
+    }
+
+    // The name whose first character has been consumed (it is in the token
+    // text): its spelling into the text, its first 8 upper-case characters
+    // into the token's name, up to 32 into upper_.
+    void scanName()
+    {
+        size_t length = 1;
+        upper_[0] = toUpper(static_cast<uint8_t>(token_.text[0]));
+        reader_.consumeWhile(CLASSIC_NAME_CHARS, [&](const uint8_t* chars, size_t count) {
+            for (size_t i = 0; i < count; ++i, ++length) {
+                if (length < MAX_TOKEN_TEXT) token_.text[length] = static_cast<char>(chars[i]);
+                if (length < LONG_NAME_LENGTH) upper_[length] = toUpper(chars[i]);
+            }
+        });
+        token_.textLength = static_cast<uint16_t>(std::min(length, MAX_TOKEN_TEXT));
+        if (length > LONG_NAME_LENGTH) recordDiagnostic(run_, DIAG_NAME_CUT, reader_.sourceColumn);
+        length_ = std::min(length, LONG_NAME_LENGTH);
+        token_.name = BLANK_NAME;
+        for (size_t i = 0; i < length_ && i < NAME_LENGTH; ++i) token_.name[i] = upper_[i];
+        token_.nameEmpty = false;
+    }
+
+    std::string_view spelling() const { return {token_.text.data(), std::min<size_t>(token_.textLength, length_)}; }
+
+    SymbolRef userName(bool insert) { return symbols_.lookupUser({upper_.data(), length_}, spelling(), insert); }
+
+    // Digits first: hexadecimal with an H suffix, decimal without (a
+    // leading zero does not make a number octal).
+    void number()
+    {
+        std::array<uint8_t, MAX_DIGIT_RUN> run {};
+        int length = 0;
+        for (; isHexDigit(reader_.curChar); consume())
+            if (length < MAX_DIGIT_RUN) run[static_cast<size_t>(length++)] = reader_.curChar;
+        unsigned base = 10;
+        if (reader_.curChar == 'H' || reader_.curChar == 'h') {
+            base = 16;
+            consume();
+        }
+        uint16_t value = 0;
+        for (int i = 0; i < length; ++i) {
+            unsigned digit = digitValue(run[static_cast<size_t>(i)]);
+            if (digit >= base) {
+                recordDiagnostic(run_, DIAG_BAD_DECIMAL_DIGIT, reader_.sourceColumn);
+                break;
+            }
+            value = static_cast<uint16_t>(value * base + digit);
+        }
+        numberToken(value);
+    }
+
+    // $ hexadecimal, % binary, @ octal: the digits of the base follow; a
+    // decimal digit beyond the base is reported with `fault`.
+    void prefixedNumber(unsigned base, ErrorCode fault)
+    {
+        consume();
+        uint16_t value = 0;
+        bool any = false, bad = false;
+        for (unsigned digit; (digit = digitValue(reader_.curChar)) < (base == 16 ? 16u : 10u); consume()) {
+            any = true;
+            if (digit >= base) bad = true;
+            if (!bad) value = static_cast<uint16_t>(value * base + digit);
+        }
+        if (!any) recordDiagnostic(run_, DIAG_DIGIT_EXPECTED, reader_.sourceColumn);
+        if (bad) recordDiagnostic(run_, fault, reader_.sourceColumn);
+        numberToken(value);
+    }
+
+    void numberToken(uint16_t value)
+    {
+        token_.code = TK_NUMBER;
+        token_.value = value;
+        line_.expectOperand = false;
+    }
+
+    // 'A or 'A': the character itself, no escapes.
+    void characterConstant()
+    {
+        consume();
+        uint8_t c = reader_.curChar;
+        if (isLineEnd(c)) {
+            recordDiagnostic(run_, DIAG_DELIMITER_MISSING, reader_.sourceColumn);
+            numberToken(0);
+            return;
+        }
+        consume();
+        if (reader_.curChar == '\'') consume();
+        numberToken(c);
+    }
+
+    // "text": no escapes; the line end cuts off a string whose closing quote
+    // is missing.
+    void stringConstant()
+    {
+        consume();
+        size_t length = 0;
+        bool tooLong = false;
+        while (reader_.curChar != '"' && !isLineEnd(reader_.curChar)) {
+            if (length < MAX_STRING_SCAN)
+                token_.text[length++] = static_cast<char>(reader_.curChar);
+            else
+                tooLong = true;
+            consume();
+        }
+        if (tooLong) recordDiagnostic(run_, DIAG_STRING_TOO_LONG, reader_.sourceColumn);
+        if (reader_.curChar == '"')
+            consume();
+        else
+            recordDiagnostic(run_, DIAG_DELIMITER_MISSING, reader_.sourceColumn);
+        token_.textLength = static_cast<uint16_t>(length);
+        token_.code = TK_STRING;
+        token_.value = static_cast<uint16_t>(length);
+        line_.expectOperand = false;
+    }
+
+    Scanner& scanner_;
+    SourceReader& reader_;
+    Token& token_;
+    SymbolTable& symbols_;
+    RunState& run_;
+    ClassicLine& line_;
+    std::array<char, LONG_NAME_LENGTH> upper_ {};
+    size_t length_ = 0;
+};
+
+void Scanner::scanClassic() { ClassicScan(*this).scan(); }
+
+void Scanner::useClassicSyntax(std::span<const ClassicKeyword> targetKeywords)
+{
+    classic_ = true;
+    line_.startLine();
+    noteClassicKeywords(targetKeywords);
+}
+
+void Scanner::noteClassicKeywords(std::span<const ClassicKeyword> targetKeywords)
+{
+    keywordOf_.clear();
+    keywordOfCode_.fill(nullptr);
+    auto note = [this](std::span<const ClassicKeyword> keywords) {
+        for (const ClassicKeyword& keyword : keywords) {
+            SymbolRef ref = symbols_.lookup(keyword.name, false);
+            if (ref == NO_SYMBOL) continue;
+            if (keywordOf_.size() <= ref) keywordOf_.resize(ref + 1, nullptr);
+            keywordOf_[ref] = &keyword;
+            if (!keywordOfCode_[keyword.code]) keywordOfCode_[keyword.code] = &keyword;
+        }
+    };
+    note(targetKeywords);
+    note(CLASSIC_DIRECTIVES);
+}
+
+SymbolRef Scanner::keywordNamed(SymbolRef userName) const
+{
+    std::string_view upper = symbols_.upperName(userName);
+    if (upper.size() > NAME_LENGTH) return NO_SYMBOL;
+    SymbolRef ref = symbols_.lookup(makeName(upper), false);
+    if (ref == NO_SYMBOL || ref >= keywordOf_.size() || !keywordOf_[ref]) return NO_SYMBOL;
+    if (keywordOf_[ref]->code == TK_UNDEFINED) return NO_SYMBOL;  // a stem alone is no keyword
+    return ref;
+}
+
+}  // namespace xasm

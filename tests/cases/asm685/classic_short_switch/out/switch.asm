@@ -1,0 +1,3 @@
+START   NOP
+        .COMMAND +C
+        BRA     START

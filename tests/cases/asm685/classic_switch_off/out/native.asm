@@ -1,0 +1,2 @@
+ NOP
+START: NOP
