@@ -135,6 +135,77 @@ bool readOpcodeName(AsmState& state, TextLine& line, Token& opcode)
     }
 }
 
+// A name of the classic syntax read as text: up to 32 characters upper-cased
+// (the key of the user's name space), and as written.
+struct ClassicName {
+    std::string upper;
+    std::string spelling;
+};
+
+bool isClassicNameChar(uint8_t c) { return isNameChar(c) || c == '$'; }
+
+ClassicName readClassicName(SourceReader& reader, TextLine* line)
+{
+    ClassicName name;
+    while (isClassicNameChar(reader.curChar)) {
+        if (name.upper.size() < LONG_NAME_LENGTH) {
+            name.upper.push_back(upper(reader.curChar));
+            name.spelling.push_back(static_cast<char>(reader.curChar));
+        }
+        if (line)
+            line->take();
+        else
+            reader.readChar();
+    }
+    return name;
+}
+
+// The classic layout of a line read as text: a label in column 1 (kept in
+// `label` for a line that is assembled after all), blanks, the opcode.
+bool readClassicOpcodeName(AsmState& state, TextLine& line, Token& opcode, ClassicName& label)
+{
+    SourceReader& reader = state.reader;
+    StatementState& st = state.statement;
+    st.pendingCount = 0;
+    uint8_t first = reader.curChar;
+    if (first == '*' || first == ';') return false;
+    if (!isBlank(first)) {
+        if (isDigit(first)) {
+            uint32_t number = 0;
+            int digits = 0;
+            for (; isDigit(reader.curChar); line.take(), ++digits)
+                number = std::min<uint32_t>(number * 10 + (reader.curChar - '0'), 65536);
+            if (first == '0' || digits > 5 || number > 65535 || reader.curChar != '$') return false;
+            line.take();
+            st.pendingLabels[0] = {localLabelName(state.localLabelStretch, static_cast<uint16_t>(number)), 1,
+                                   TK_LABEL};
+        } else if (isNameStart(first)) {
+            label = readClassicName(reader, &line);
+            st.pendingLabels[0] = {makeName(label.upper), 1, TK_LABEL};
+        } else {
+            return false;
+        }
+        st.pendingCount = 1;
+        if (reader.curChar == ':') line.take();
+        if (!isBlank(reader.curChar)) return false;
+    }
+    line.skipBlanks();
+    first = reader.curChar;
+    if (!isNameStart(first)) return false;
+    uint8_t column = static_cast<uint8_t>(reader.sourceColumn + 1);
+    SymbolName name = BLANK_NAME;
+    size_t length = 0;
+    for (; isClassicNameChar(reader.curChar); line.take(), ++length)
+        if (length < NAME_LENGTH) name[length] = upper(reader.curChar);
+    if (length > NAME_LENGTH) return false;  // no keyword is longer
+    opcode.name = name;
+    opcode.nameEmpty = false;
+    opcode.column = column;
+    opcode.text[0] = static_cast<char>(first);
+    opcode.textLength = 1;
+    return true;
+}
+
 // The directive of the source stack that a line read as text names, if any.
 std::optional<TableDirective> directiveOf(AsmState& state, const Token& opcode, SymbolRef& ref)
 {
@@ -216,9 +287,14 @@ void pushConditional(AsmState& state, bool taken)
 // and counts as false.
 bool conditionHolds(AsmState& state)
 {
+    // C's precedence, comparisons and logical operators in either syntax;
+    // the native scanner makes their tokens only while a condition is read.
+    bool native = !state.scanner.classic();
+    if (native) state.scanner.setConditionOperators(true);
     nextToken(state);
     uint8_t column = state.token.column;
-    Operand value = parseOperand(state);
+    Operand value = parseCondition(state.scanner, state.exprFile, state.statement.labelValue);
+    if (native) state.scanner.setConditionOperators(false);
     if (!value.resolved) {
         discardLastExpression(state);
         recordDiagnostic(state, DIAG_MUST_EVALUATE_IN_PASS1, column);
@@ -235,14 +311,22 @@ bool nameDefined(AsmState& state)
     uint8_t column = static_cast<uint8_t>(reader.sourceColumn + 1);
     if (!isNameStart(reader.curChar)) {
         recordDiagnostic(state, DIAG_OPERAND_EXPECTED, column);
+        state.scanner.endOperandField();
         nextToken(state);
         return false;
     }
-    SymbolName name = BLANK_NAME;
-    for (size_t length = 0; isNameChar(reader.curChar); ++length, reader.readChar())
-        if (length < NAME_LENGTH) name[length] = upper(reader.curChar);
+    SymbolRef ref;
+    if (state.scanner.classic()) {
+        ClassicName name = readClassicName(reader, nullptr);
+        state.scanner.endOperandField();
+        ref = state.symbols.lookupUser(name.upper, name.spelling, false);
+    } else {
+        SymbolName name = BLANK_NAME;
+        for (size_t length = 0; isNameChar(reader.curChar); ++length, reader.readChar())
+            if (length < NAME_LENGTH) name[length] = upper(reader.curChar);
+        ref = state.symbols.lookup(name, false);
+    }
     nextToken(state);
-    SymbolRef ref = state.symbols.lookup(name, false);
     if (ref == NO_SYMBOL) return false;
     const SymbolRecord& symbol = state.symbols[ref];
     return (symbol.kind == TK_SYMBOL && symbol.defined) || symbol.kind == TK_MACRO;
@@ -366,28 +450,77 @@ void startBody(AsmState& state, BodyRecording::Kind kind)
     body.bodyLine = first.line;
 }
 
-void assembleMacro(AsmState& state)
+// Why a name may not be a macro's (0 when it may).
+ErrorCode macroNameRefused(AsmState& state, SymbolRef ref, bool keywordNamed)
 {
-    defineLineLabels(state, false);
-    nextToken(state);
-    Token& token = state.token;
-    ErrorCode refused = 0;
-    if (token.code == TK_MACRO)
-        refused = DIAG_MACRO_DEFINED;
-    else if (token.sym != NO_SYMBOL && token.code == TK_SYMBOL && state.symbols[token.sym].defined)
-        refused = DIAG_REDEFINE_NOT_ALLOWED;
-    else if (token.sym != NO_SYMBOL && token.code != TK_UNDEFINED && token.code != TK_SYMBOL)
-        refused = DIAG_NAME_IS_KEYWORD;
-    else if (token.sym == NO_SYMBOL || isLocalLabelName(token.name))
-        refused = DIAG_MACRO_NAME_EXPECTED;
-    if (refused) recordDiagnostic(state, refused, token.column);
+    if (ref == NO_SYMBOL || isLocalLabelName(state.symbols[ref].name)) return DIAG_MACRO_NAME_EXPECTED;
+    const SymbolRecord& record = state.symbols[ref];
+    if (record.kind == TK_MACRO) return DIAG_MACRO_DEFINED;
+    if (record.kind == TK_SYMBOL && record.defined) return DIAG_REDEFINE_NOT_ALLOWED;
+    if (keywordNamed || (record.kind != TK_UNDEFINED && record.kind != TK_SYMBOL)) return DIAG_NAME_IS_KEYWORD;
+    return 0;
+}
+
+void beginMacroBody(AsmState& state, SymbolRef name, uint8_t column, bool keywordNamed, std::string spelled)
+{
+    ErrorCode refused = macroNameRefused(state, name, keywordNamed);
+    if (refused) recordDiagnostic(state, refused, column);
     startBody(state, BodyRecording::Kind::Macro);
     BodyRecording& body = state.blocks.recording;
     body.discard = refused != 0;
-    body.name = refused ? NO_SYMBOL : token.sym;
-    body.spelledName = std::string(token.name.data(), NAME_LENGTH);
-    while (!body.spelledName.empty() && body.spelledName.back() == ' ') body.spelledName.pop_back();
-    if (token.code != TK_EOL && token.code != TK_EOF) body.parameters = readParameterNames(state);
+    body.name = refused ? NO_SYMBOL : name;
+    body.spelledName = std::move(spelled);
+}
+
+// The classic syntax: "name MACRO params", the name in the label field, or
+// "MACRO name params". A macro named like a mnemonic or directive could
+// never be called, since those are found first in the opcode field.
+void assembleClassicMacro(AsmState& state)
+{
+    StatementState& st = state.statement;
+    SourceReader& reader = state.reader;
+    SymbolRef name = NO_SYMBOL;
+    uint8_t column = state.token.column;
+    bool dotted = state.token.name[0] == '.';
+    if (!dotted && st.pendingCount > 0) {
+        const PendingLabel& label = st.pendingLabels[0];
+        name = labelSymbol(state, label);
+        column = label.column;
+        for (int i = 1; i < st.pendingCount; ++i) st.pendingLabels[static_cast<size_t>(i - 1)] = st.pendingLabels[static_cast<size_t>(i)];
+        --st.pendingCount;
+    }
+    defineLineLabels(state, false);
+    if (name == NO_SYMBOL) {
+        while (isBlank(reader.curChar)) reader.readChar();
+        column = static_cast<uint8_t>(reader.sourceColumn + 1);
+        if (isNameStart(reader.curChar)) {
+            ClassicName written = readClassicName(reader, nullptr);
+            name = state.symbols.lookupUser(written.upper, written.spelling, true);
+            state.symbols.setDefinitionSpelling(name, written.spelling);
+        }
+    }
+    bool keywordNamed = name != NO_SYMBOL && state.scanner.keywordNamed(name) != NO_SYMBOL;
+    std::string spelled = name != NO_SYMBOL ? std::string(state.symbols.spelling(name)) : std::string();
+    beginMacroBody(state, name, column, keywordNamed, std::move(spelled));
+    state.blocks.recording.parameters = readParameterNames(state);
+    state.scanner.endOperandField();
+    nextToken(state);
+}
+
+void assembleMacro(AsmState& state)
+{
+    if (state.scanner.classic()) {
+        assembleClassicMacro(state);
+        return;
+    }
+    defineLineLabels(state, false);
+    nextToken(state);
+    Token& token = state.token;
+    std::string spelled(token.name.data(), NAME_LENGTH);
+    while (!spelled.empty() && spelled.back() == ' ') spelled.pop_back();
+    SymbolRef name = token.code == TK_LABEL ? NO_SYMBOL : token.sym;
+    beginMacroBody(state, name, token.column, false, std::move(spelled));
+    if (token.code != TK_EOL && token.code != TK_EOF) state.blocks.recording.parameters = readParameterNames(state);
     if (token.code != TK_EOL && token.code != TK_EOF) nextToken(state);
 }
 
@@ -500,11 +633,15 @@ std::vector<std::string> readArguments(AsmState& state)
 {
     SourceReader& reader = state.reader;
     std::vector<std::string> arguments;
+    // In the classic layout a blank ends the operand field, and so the
+    // arguments; its strings and characters have no escapes.
+    bool classic = state.scanner.classic();
     auto blanks = [&]() {
         while (isBlank(reader.curChar)) reader.readChar();
     };
+    auto listEnds = [&](uint8_t c) { return c == ';' || endsLine(c) || (classic && isBlank(c)); };
     blanks();
-    if (reader.curChar == ';' || endsLine(reader.curChar)) return arguments;
+    if (listEnds(reader.curChar)) return arguments;
     for (;;) {
         blanks();
         std::string argument;
@@ -526,13 +663,13 @@ std::vector<std::string> readArguments(AsmState& state)
                 argument = "<" + inside;
             }
         }
-        while (reader.curChar != ',' && reader.curChar != ';' && !endsLine(reader.curChar)) {
+        while (reader.curChar != ',' && !listEnds(reader.curChar)) {
             uint8_t quote = reader.curChar;
             argument.push_back(static_cast<char>(quote));
             reader.readChar();
             if (quote != '"' && quote != '\'') continue;
             while (!endsLine(reader.curChar) && reader.curChar != quote) {
-                if (reader.curChar == '\\') {
+                if (reader.curChar == '\\' && !classic) {
                     argument.push_back('\\');
                     reader.readChar();
                     if (endsLine(reader.curChar)) break;
@@ -617,6 +754,7 @@ void expandMacro(AsmState& state)
     const MacroDefinition& macro = state.blocks.macros[state.symbols[state.token.sym].value];
     uint8_t column = state.token.column;
     std::vector<std::string> arguments = readArguments(state);
+    state.scanner.endOperandField();
     nextToken(state);
     if (!expansionRoom(state, column)) return;
     uint32_t expansion = ++state.blocks.expansions;
@@ -637,7 +775,10 @@ bool readTextLine(AsmState& state)
     TextLine line(state.reader, keep);
     Token opcode;
     SymbolRef ref = NO_SYMBOL;
-    if (readOpcodeName(state, line, opcode) && endsTextLines(blocks, directiveOf(state, opcode, ref))) {
+    bool classic = state.scanner.classic();
+    ClassicName label;
+    bool named = classic ? readClassicOpcodeName(state, line, opcode, label) : readOpcodeName(state, line, opcode);
+    if (named && endsTextLines(blocks, directiveOf(state, opcode, ref))) {
         if (keep) keep->resize(kept);
         const SymbolRecord& record = state.symbols[ref];
         Token& token = state.token;
@@ -646,6 +787,13 @@ bool readTextLine(AsmState& state)
         token.symClass = record.symClass;
         token.sym = ref;
         StatementState& st = state.statement;
+        if (classic && !label.upper.empty()) {
+            // The label's record, now that the line is assembled.
+            SymbolRef labelRef = state.symbols.lookupUser(label.upper, label.spelling, true);
+            state.symbols.setDefinitionSpelling(labelRef, label.spelling);
+            st.pendingLabels[0].ref = labelRef;
+        }
+        state.scanner.opcodeTaken(ref);
         st.labelValue = st.locationCounter;
         st.lineEnds.startLine();
         return true;

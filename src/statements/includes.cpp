@@ -23,6 +23,16 @@ std::optional<std::string> readFileName(AsmState& state)
 {
     SourceReader& reader = state.reader;
     while (reader.curChar == ' ' || reader.curChar == TAB) reader.readChar();
+    if (reader.curChar != '"' && state.scanner.classic()) {
+        // INCLUDE file: the name is the operand field, up to a blank.
+        std::string name;
+        while (reader.curChar != ' ' && reader.curChar != TAB && reader.curChar != ';' && !endsLine(reader.curChar)) {
+            name.push_back(static_cast<char>(reader.curChar));
+            reader.readChar();
+        }
+        if (name.empty()) return std::nullopt;
+        return name;
+    }
     if (reader.curChar != '"') return std::nullopt;
     reader.readChar();
     std::string name;
@@ -125,6 +135,7 @@ void assembleInclude(AsmState& state)
     uint8_t column = state.token.column;
     std::string path;
     std::unique_ptr<File> file = openNamedFile(state, column, path);
+    state.scanner.endOperandField();
     nextToken(state);
     if (!file || state.blocks.nestedStopped) return;
     SourceFrames& frames = state.frames;
@@ -154,6 +165,7 @@ void assembleIncbin(AsmState& state)
     uint8_t column = state.token.column;
     std::string path;
     std::unique_ptr<File> file = openNamedFile(state, column, path);
+    state.scanner.resumeOperandField();
     nextToken(state);
     // ,offset[,length]: known in pass 1.
     uint32_t range[2] = {0, 0};

@@ -45,8 +45,17 @@ void assembleInstruction(AsmState& state)
 // --define: symbols with a value before the first line.
 void defineCommandLineSymbols(AsmState& state)
 {
-    for (const SymbolDefinition& definition : state.options.extensions.definitions)
-        defineSymbol(state, state.symbols.lookup(makeName(definition.name), true), definition.value, false);
+    for (const SymbolDefinition& definition : state.options.extensions.definitions) {
+        SymbolRef ref;
+        if (state.symbols.classic()) {
+            std::string name = definition.name.substr(0, LONG_NAME_LENGTH);
+            ref = state.symbols.lookupUser(upperCase(name), name, true);
+            state.symbols.setDefinitionSpelling(ref, name);
+        } else {
+            ref = state.symbols.lookup(makeName(definition.name), true);
+        }
+        defineSymbol(state, ref, definition.value, false);
+    }
 }
 
 void initPass1(AsmState& state)
