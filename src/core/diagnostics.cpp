@@ -94,7 +94,7 @@ constexpr MessageRow MESSAGES[] = {
     {DIAG_EXITM_OUTSIDE_MACRO, "E.EXITM outside a macro"},
     {DIAG_EXPANSIONS_TOO_DEEP, "Emacros nested too deeply"},
     {DIAG_BEYOND_END_OF_FILE, "Eoffset or length beyond the end of the file"},
-    {DIAG_FILE_NAME_EXPECTED, "Efile name in quotes expected"},
+    {DIAG_FILE_NAME_EXPECTED, "Efile name expected"},
     {DIAG_IMPROPER_PARAMETER, "Eimproper macro parameter name"},
     {DIAG_BINARY_TOO_LARGE, "Ebinary file larger than 64 KiB"},
     {DIAG_TOO_MANY_NESTED_LINES, "Etoo many lines from included files and macros"},

@@ -1,5 +1,5 @@
  .INCLUDE "nothere.inc"  ; expect: error "cannot find file: nothere.inc" column 2
- .INCLUDE nothere.inc    ; expect: error "file name in quotes expected" column 2
+ .INCLUDE nothere.inc    ; expect: error "file name expected" column 2
  .INCLUDE "sub"          ; expect: error "cannot find file: sub" column 2
  .INCLUDE "prog.asm"     ; expect: error "file includes itself: prog.asm" column 2
  .INCLUDE "a.inc"
