@@ -60,6 +60,12 @@ void writeEditorDiagnostic(RunState& run, int code, const DiagnosticEntry& entry
     run.platform.errorWrite(text);
 }
 
+void writeConsoleNote(RunState& run)
+{
+    std::string note = expansionNote(run);
+    if (!note.empty()) run.platform.consoleWrite("       " + note + "\n");
+}
+
 void writeDiagnosticRecord(RunState& run, const DiagnosticEntry& entry)
 {
     run.records.writeByte(entry.detail != 0 ? RT_DIAGNOSTIC_DETAIL : RT_DIAGNOSTIC);
@@ -69,6 +75,21 @@ void writeDiagnosticRecord(RunState& run, const DiagnosticEntry& entry)
 }
 
 }  // namespace
+
+std::string expansionNote(const RunState& run)
+{
+    const SourceFrames& frames = run.frames;
+    uint32_t frame = frames.current;
+    uint32_t file = frames.fileFrame(frame);
+    if (file == frame) return {};
+    uint32_t outermost = frame;
+    while (frames[outermost].parent != file) outermost = frames[outermost].parent;
+    const SourceFrame& inner = frames[frame];
+    FileLine at = frames.fileLine(frame, run.editorLine);
+    std::string what = inner.kind == FrameKind::Macro ? "in macro " + inner.name : std::string("in .REPT");
+    return what + ", line " + std::to_string(at.line) + " of " + *at.path + ", called in line " +
+           std::to_string(frames[outermost].callStatement);
+}
 
 void echoLineDiagnostics(RunState& run)
 {
@@ -82,6 +103,7 @@ void echoLineDiagnostics(RunState& run)
         line += " in line " + rightAligned(uint64_t {run.lineNumber} + 1, 6);
         line += ",column=" + rightAligned(entry.column, 3) + "\n";
         run.platform.consoleWrite(line);
+        writeConsoleNote(run);
         writeEditorDiagnostic(run, entry.code, entry);
     }
 }
@@ -126,6 +148,7 @@ ErrorCode reportListedDiagnostic(RunState& run, DiagnosticEntry entry, std::stri
         line += lineNumberText;
         line += " column:" + std::to_string(entry.column) + "\n";
         run.platform.consoleWrite(line);
+        writeConsoleNote(run);
         writeEditorDiagnostic(run, code, entry);
     } else {
         code -= DIAGNOSTIC_ECHOED;

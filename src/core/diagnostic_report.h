@@ -19,6 +19,10 @@ void echoLineDiagnostics(RunState& run);
 // left open (the line's entries from `first` on), written for the listing
 // (after its last line) and echoed; they leave the list.
 void echoEndOfSourceDiagnostics(RunState& run, int first);
+// Where a line of a macro or repetition expansion comes from: the macro and
+// its line in a file, and the line of the call in the listing; empty for a
+// line of a file. The console and the listing give it under a diagnostic.
+std::string expansionNote(const RunState& run);
 // Pass 2: the handler of RT_DIAGNOSTIC and RT_DIAGNOSTIC_DETAIL.
 void handleDiagnosticRecord(RunState& run, bool withDetail);
 // Pass 2: counts one entry of the listed line and reports it on the console

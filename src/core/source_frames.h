@@ -34,6 +34,7 @@ struct SourceFrame {
     // The editor line of the parent's statement that entered this input
     // (the .INCLUDE, the macro call, the .REPT).
     uint32_t callLine = 0;
+    uint32_t callStatement = 0;  // the line number of that statement in the listing
     uint8_t includeDepth = 0;  // included files from the source file down to this input
     std::string path;          // files: the file as opened
     std::string text;          // expansions: their lines

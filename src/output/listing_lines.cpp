@@ -266,6 +266,11 @@ void ListingLines::listDiagnosticEntry(uint8_t code, uint8_t column, std::string
     listing_.put(isErrorSeverity(code) ? ERROR_BANNER : WARNING_BANNER);
     listing_.put(text);
     listing_.endLine();
+    std::string note = expansionNote(run_);
+    if (note.empty()) return;
+    listing_.putBlanks(static_cast<int>(ERROR_BANNER.size()));
+    listing_.put(note);
+    listing_.endLine();
 }
 
 }  // namespace xasm

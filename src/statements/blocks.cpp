@@ -579,12 +579,13 @@ bool expansionRoom(AsmState& state, uint8_t column)
     return false;
 }
 
-SourceFrame expansionFrame(AsmState& state, FrameKind kind, uint32_t callLine)
+SourceFrame expansionFrame(AsmState& state, FrameKind kind, uint32_t callLine, uint32_t callStatement)
 {
     SourceFrame frame;
     frame.kind = kind;
     frame.parent = state.frames.current;
     frame.callLine = callLine;
+    frame.callStatement = callStatement;
     frame.includeDepth = state.frames[state.frames.fileFrame(state.frames.current)].includeDepth;
     return frame;
 }
@@ -597,7 +598,7 @@ void assembleEndRepeat(AsmState& state)
         recordDiagnostic(state, DIAG_ENDR_WITHOUT_REPT, state.token.column);
     } else {
         if (body.count > 0 && !body.text.empty() && expansionRoom(state, state.token.column)) {
-            SourceFrame frame = expansionFrame(state, FrameKind::Repetition, body.start.editorLine);
+            SourceFrame frame = expansionFrame(state, FrameKind::Repetition, body.start.editorLine, body.start.statement);
             frame.text = std::move(body.text);
             frame.fills = body.count;
             frame.bodyPath = body.bodyPath;
@@ -758,7 +759,7 @@ void expandMacro(AsmState& state)
     nextToken(state);
     if (!expansionRoom(state, column)) return;
     uint32_t expansion = ++state.blocks.expansions;
-    SourceFrame frame = expansionFrame(state, FrameKind::Macro, state.editorLine);
+    SourceFrame frame = expansionFrame(state, FrameKind::Macro, state.editorLine, state.lineNumber + 1);
     frame.text = substitute(macro, arguments, expansion);
     frame.bodyPath = macro.bodyPath;
     frame.bodyLine = macro.bodyLine;

@@ -152,6 +152,7 @@ void assembleInclude(AsmState& state)
     frame.kind = FrameKind::Included;
     frame.parent = frames.current;
     frame.callLine = state.editorLine;
+    frame.callStatement = state.lineNumber + 1;
     frame.includeDepth = static_cast<uint8_t>(includer.includeDepth + 1);
     frame.path = path;
     noteDependency(state, path);
