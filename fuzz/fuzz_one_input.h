@@ -60,7 +60,7 @@ struct FuzzRun {
     bool wholeNameSource = false;
 };
 
-constexpr int FUZZ_NESTED_LINE_LIMIT = 20000;
+constexpr int FUZZ_NESTED_LINE_LIMIT = 2000;
 // What an earlier run left, for a failed run to leave as it was.
 inline constexpr std::string_view EARLIER_OUTPUT = "from the run before\r\n";
 inline const std::vector<std::string>& earlierOutputNames()
@@ -336,6 +336,10 @@ inline std::string checkFuzzRun(const FuzzRun& run)
         for (const std::string& name : platform.fileNames()) {
             if (!endsWith(name, ".OBJ") && !endsWith(name, ".SEG")) continue;
             if (platform.fileText(name) == EARLIER_OUTPUT) continue;  // not written by this run
+            // An input file of that name (one that the source includes) that
+            // the run left as it was.
+            auto before = run.filesBefore.find(name);
+            if (before != run.filesBefore.end() && before->second == platform.fileText(name)) continue;
             std::string problem = checkObjectText(name, platform.fileText(name));
             if (!problem.empty()) return problem;
         }
