@@ -96,6 +96,18 @@ public:
     // Classic syntax: the rest of the line is a comment (after a directive
     // that has read its operand itself).
     void endOperandField() { line_.field = ClassicLine::Field::Comment; }
+    // Classic syntax: the operand field goes on with tokens (after a file
+    // name that .INCBIN read itself, its offset and length).
+    void resumeOperandField()
+    {
+        line_.field = ClassicLine::Field::Operand;
+        line_.operand = ClassicOperand::Expression;
+        line_.operandStarted = true;
+    }
+    // Classic syntax: the opcode `keyword` was read without the scanner (a
+    // line read as text whose directive is assembled after all); the line
+    // goes on as after that opcode.
+    void opcodeTaken(SymbolRef keyword);
     // Classic syntax: the keyword named like a user's name, or NO_SYMBOL
     // (.OPDEF's model: MOVE, LDA names the instruction).
     SymbolRef keywordNamed(SymbolRef userName) const;

@@ -3,6 +3,7 @@
 
 #include "scan/characters.h"
 #include "statements/asm_state.h"
+#include "statements/blocks.h"
 #include "statements/labels.h"
 #include "statements/segments.h"
 #include "statements/target.h"
@@ -452,7 +453,8 @@ void assembleTableDirective(AsmState& state)
         undefinedOpcode(state);
         return;
     }
-    switch (static_cast<TableDirective>(state.symbols[state.token.sym].value)) {
+    auto row = static_cast<TableDirective>(state.symbols[state.token.sym].value);
+    switch (row) {
     case TableDirective::Equ: assembleLabelDirective(state, false); return;
     case TableDirective::Set: assembleLabelDirective(state, true); return;
     case TableDirective::Fcc: assembleFcc(state); return;
@@ -461,6 +463,19 @@ void assembleTableDirective(AsmState& state)
     case TableDirective::Title: assembleTitleText(state); return;
     case TableDirective::Space: assembleSpace(state); return;
     case TableDirective::Option: assembleOption(state); return;
+    case TableDirective::Include:
+    case TableDirective::Incbin:
+    case TableDirective::If:
+    case TableDirective::IfDef:
+    case TableDirective::IfNotDef:
+    case TableDirective::ElseIf:
+    case TableDirective::Else:
+    case TableDirective::EndIf:
+    case TableDirective::Macro:
+    case TableDirective::EndMacro:
+    case TableDirective::ExitMacro:
+    case TableDirective::Repeat:
+    case TableDirective::EndRepeat: assembleSourceDirective(state, row); return;
     }
     undefinedOpcode(state);
 }
@@ -493,6 +508,7 @@ void assembleDirective(AsmState& state)
     case DIR_END: assembleEnd(state); return;
     case DIR_TITLE: assembleTitle(state); return;
     case DIR_TABLE: assembleTableDirective(state); return;
+    case TK_MACRO: expandMacro(state); return;
     case TK_EOL: defineLineLabels(state, false); return;
     case TK_EOF: endOfSource(state); return;
     default: undefinedOpcode(state); return;

@@ -27,6 +27,7 @@ constexpr std::array<uint8_t, 256> BUCKET_CLASS = makeBucketClasses();
 
 constexpr auto DIRECTIVE_ENTRIES = sharedKeywordEntriesOf(DIRECTIVE_ROWS);
 constexpr auto OPERATOR_ENTRIES = sharedKeywordEntriesOf(OPERATOR_ROWS);
+constexpr auto NATIVE_TABLE_ENTRIES = nativeTableEntries();
 
 uint64_t mixKey(uint64_t key)
 {
@@ -120,6 +121,17 @@ SymbolRef SymbolTable::lookup(const SymbolName& name, bool insert)
     return ref;
 }
 
+SymbolRef SymbolTable::lookupHidden(const SymbolName& name)
+{
+    uint64_t key = nameKey(name);
+    SymbolRef found = find(key);
+    if (found != NO_SYMBOL) return found;
+    SymbolRef ref = static_cast<SymbolRef>(records_.size());
+    records_.append().name = name;
+    indexInsert(key, ref);
+    return ref;
+}
+
 // Puts every bucket's records in ascending name order and links them.
 void SymbolTable::linkChains() const
 {
@@ -173,6 +185,7 @@ void SymbolTable::loadKeywords(std::span<const KeywordEntry> targetRows, int lev
     for (const KeywordEntry& row : targetRows)
         if (row.level <= keywordLevel_) setKeyword(lookup(row.name, true), row);
     for (const KeywordEntry& row : DIRECTIVE_ENTRIES) setKeyword(lookup(row.name, true), row);
+    for (const KeywordEntry& row : NATIVE_TABLE_ENTRIES) setKeyword(lookup(row.name, true), row);
     for (const KeywordEntry& row : OPERATOR_ENTRIES) setKeyword(lookup(row.name, true), row);
 }
 

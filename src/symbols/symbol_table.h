@@ -88,6 +88,9 @@ public:
     // Finds the record of `name`; inserts a fresh one in chain order when it
     // is absent and `insert` is set, else returns NO_SYMBOL.
     SymbolRef lookup(const SymbolName& name, bool insert);
+    // The same with insertion, for a record that no chain holds: a local
+    // label, which the symbol pages and the symbol file never show.
+    SymbolRef lookupHidden(const SymbolName& name);
 
     SymbolRecord& operator[](SymbolRef ref) { return records_[ref]; }
     const SymbolRecord& operator[](SymbolRef ref) const { return records_[ref]; }
