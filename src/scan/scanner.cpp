@@ -447,6 +447,11 @@ void Scanner::nextToken()
     } while (token_.code == TK_BLANK);
 }
 
+void Scanner::takeAsName()
+{
+    if (symbols_.releaseLateDirective(token_.sym)) token_.code = TK_UNDEFINED;
+}
+
 void Scanner::skipToLineEnd()
 {
     // What the classic layout skips is comment: no name in it is looked up.

@@ -79,6 +79,10 @@ public:
     void nextToken();
     // Scans until the token is TK_EOL or TK_EOF.
     void skipToLineEnd();
+    // The current token stands where a name is defined or used, outside the
+    // opcode field: a late directive's name there is the source's own name
+    // (see SymbolTable::releaseLateDirective).
+    void takeAsName();
 
     // The native dialect (the default) or the classic layout, for the whole
     // of pass 1. The classic syntax finds its opcode-field keywords among

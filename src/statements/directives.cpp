@@ -155,6 +155,7 @@ void assembleSetOrEqu(AsmState& state, bool redefinable)
 {
     defineLineLabels(state, false);
     nextToken(state);
+    state.scanner.takeAsName();
     Token& token = state.token;
     if (token.code != TK_UNDEFINED && token.code != TK_SYMBOL) {
         recordDiagnostic(state, DIAG_REDEFINE_NOT_ALLOWED, state.reader.sourceColumn);
@@ -183,6 +184,7 @@ void assembleOpdef(AsmState& state)
 {
     defineLineLabels(state, false);
     nextToken(state);
+    state.scanner.takeAsName();
     Token& token = state.token;
     if (token.code != TK_UNDEFINED) {
         recordDiagnostic(state, DIAG_REDEFINE_NOT_ALLOWED, state.reader.sourceColumn);

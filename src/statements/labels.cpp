@@ -9,8 +9,10 @@ SymbolRef labelSymbol(AsmState& state, const PendingLabel& label)
 {
     if (label.ref != NO_SYMBOL) return label.ref;
     // A local label's record is in no chain: no symbol page shows it.
-    return isLocalLabelName(label.name) ? state.symbols.lookupHidden(label.name)
-                                        : state.symbols.lookup(label.name, true);
+    if (isLocalLabelName(label.name)) return state.symbols.lookupHidden(label.name);
+    SymbolRef ref = state.symbols.lookup(label.name, true);
+    state.symbols.releaseLateDirective(ref);
+    return ref;
 }
 
 void noteDefinition(AsmState& state, SymbolRef ref, Definition how, bool nameScanned)

@@ -63,6 +63,19 @@ bool mayDefine(const SymbolRecord& symbol)
 
 SymbolTable::SymbolTable() { clear(); }
 
+bool SymbolTable::releaseLateDirective(SymbolRef ref)
+{
+    if (classic_ || ref == NO_SYMBOL) return false;
+    SymbolRecord& record = records_[ref];
+    if (record.kind != DIR_TABLE) return false;
+    SymbolRecord fresh;
+    fresh.next = record.next;
+    fresh.prev = record.prev;
+    fresh.name = record.name;
+    record = fresh;
+    return true;
+}
+
 void SymbolTable::clear()
 {
     records_.clear();
