@@ -4,7 +4,11 @@
 //
 // Input layout: the first line (up to the first LF) is the parameter line,
 // split at blanks and tabs into the program parameters; everything after
-// it is the source file T.ASM. A parameter that starts with "@" is not
+// it is the source file T.ASM, up to the first line that begins with "@@ ":
+// such a line names a further file (the rest of the line, a name of
+// letters, digits, ".", "_" and "/"), which holds the lines after it up to
+// the next such line, so that an input can include files (and itself).
+// A parameter that starts with "@" is not
 // passed on but sets up a fault of the in-memory platform:
 //   @Ln  the listing T.LST takes at most n bytes in all (a full disk)
 //   @On  the object file T.OBJ likewise
@@ -56,6 +60,7 @@ struct FuzzRun {
     bool wholeNameSource = false;
 };
 
+constexpr int FUZZ_NESTED_LINE_LIMIT = 2000;
 // What an earlier run left, for a failed run to leave as it was.
 inline constexpr std::string_view EARLIER_OUTPUT = "from the run before\r\n";
 inline const std::vector<std::string>& earlierOutputNames()
@@ -75,6 +80,36 @@ inline size_t parseCount(std::string_view digits)
     return value;
 }
 
+// Puts the files after the first "@@ NAME" line into the platform and
+// returns what comes before it, the source file.
+inline std::string_view splitFiles(MemoryPlatform& platform, std::string_view source)
+{
+    auto fileMark = [&](size_t from) {
+        for (size_t at = from;; ++at) {
+            at = source.find("@@ ", at);
+            if (at == std::string_view::npos || at == 0 || source[at - 1] == '\n') return at;
+        }
+    };
+    size_t mark = fileMark(0);
+    std::string_view main = source.substr(0, mark);
+    while (mark != std::string_view::npos) {
+        size_t nameEnd = source.find('\n', mark);
+        std::string name;
+        for (char c : source.substr(mark + 3, nameEnd == std::string_view::npos ? std::string_view::npos
+                                                                                 : nameEnd - mark - 3)) {
+            bool fits = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' ||
+                        c == '_' || c == '/';
+            if (fits) name.push_back(c);
+        }
+        size_t start = nameEnd == std::string_view::npos ? source.size() : nameEnd + 1;
+        mark = fileMark(start);
+        std::string_view content = source.substr(start, mark == std::string_view::npos ? std::string_view::npos
+                                                                                         : mark - start);
+        if (!name.empty() && name != "T.ASM") platform.setFile(name, content);
+    }
+    return main;
+}
+
 // Sets up the platform from the input; does not run anything.
 inline void prepareFuzzRun(FuzzRun& run, const uint8_t* data, size_t size)
 {
@@ -84,6 +119,9 @@ inline void prepareFuzzRun(FuzzRun& run, const uint8_t* data, size_t size)
     std::string_view source = lineEnd == std::string_view::npos ? std::string_view() : input.substr(lineEnd + 1);
 
     MemoryPlatform& platform = run.platform;
+    // Expansions stop early enough for the time limit of one input (an
+    // input may give the option again).
+    run.parameters.push_back("--max-nested-lines=" + std::to_string(FUZZ_NESTED_LINE_LIMIT));
     size_t at = 0;
     while (at < parameterLine.size()) {
         while (at < parameterLine.size() && (parameterLine[at] == ' ' || parameterLine[at] == '\t')) ++at;
@@ -133,8 +171,8 @@ inline void prepareFuzzRun(FuzzRun& run, const uint8_t* data, size_t size)
         run.parameters.push_back(std::move(word));
     }
     platform.setArguments(run.parameters);
-    platform.setFile("T.ASM", source);
-    if (run.wholeNameSource) platform.setFile("my-t.asm", source);
+    std::string_view main = splitFiles(platform, source);
+    platform.setFile("T.ASM", main);
     platform.addConsoleInput("T");
     run.source = std::string(source);
     for (const std::string& name : platform.fileNames()) run.filesBefore[name] = platform.fileText(name);
@@ -298,6 +336,10 @@ inline std::string checkFuzzRun(const FuzzRun& run)
         for (const std::string& name : platform.fileNames()) {
             if (!endsWith(name, ".OBJ") && !endsWith(name, ".SEG")) continue;
             if (platform.fileText(name) == EARLIER_OUTPUT) continue;  // not written by this run
+            // An input file of that name (one that the source includes) that
+            // the run left as it was.
+            auto before = run.filesBefore.find(name);
+            if (before != run.filesBefore.end() && before->second == platform.fileText(name)) continue;
             std::string problem = checkObjectText(name, platform.fileText(name));
             if (!problem.empty()) return problem;
         }

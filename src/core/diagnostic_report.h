@@ -4,6 +4,7 @@
 // FILE:LINE:COLUMN form on standard error in both.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "core/diagnostics.h"
@@ -14,8 +15,16 @@ struct RunState;
 
 // Pass 1: writes the line's RT_DIAGNOSTIC records and echoes each entry.
 void echoLineDiagnostics(RunState& run);
-// Pass 2: the handler of RT_DIAGNOSTIC.
-void handleDiagnosticRecord(RunState& run);
+// Pass 1, after the last line: the diagnostics of blocks that the source
+// left open (the line's entries from `first` on), written for the listing
+// (after its last line) and echoed; they leave the list.
+void echoEndOfSourceDiagnostics(RunState& run, int first);
+// Where a line of a macro or repetition expansion comes from: the macro and
+// its line in a file, and the line of the call in the listing; empty for a
+// line of a file. The console and the listing give it under a diagnostic.
+std::string expansionNote(const RunState& run);
+// Pass 2: the handler of RT_DIAGNOSTIC and RT_DIAGNOSTIC_DETAIL.
+void handleDiagnosticRecord(RunState& run, bool withDetail);
 // Pass 2: counts one entry of the listed line and reports it on the console
 // unless pass 1 did; returns its code without the echo mark.
 ErrorCode reportListedDiagnostic(RunState& run, DiagnosticEntry entry, std::string_view lineNumberText);

@@ -72,15 +72,35 @@ inline constexpr ErrorCode DIAG_RIGHT_BRACKET_EXPECTED = 56;
 // Raised only by the image options; their text names addresses and lines.
 inline constexpr ErrorCode DIAG_ADDRESS_WRITTEN_TWICE = 57;
 inline constexpr ErrorCode DIAG_OUTSIDE_IMAGE = 58;
-
 // The classic syntax's own.
 inline constexpr ErrorCode DIAG_NAME_CUT = 59;
 inline constexpr ErrorCode DIAG_OPTION_IGNORED = 60;
 inline constexpr ErrorCode DIAG_LABEL_REQUIRED = 61;
 inline constexpr ErrorCode DIAG_DELIMITER_MISSING = 62;
 inline constexpr ErrorCode DIAG_DIGIT_EXPECTED = 63;
+// Included files, conditional assembly, macros and repetitions.
+inline constexpr ErrorCode DIAG_FILE_NOT_FOUND = 64;
+inline constexpr ErrorCode DIAG_FILE_INCLUDES_ITSELF = 65;
+inline constexpr ErrorCode DIAG_INCLUDES_TOO_DEEP = 66;
+inline constexpr ErrorCode DIAG_NO_IF = 67;
+inline constexpr ErrorCode DIAG_ELSE_GIVEN = 68;
+inline constexpr ErrorCode DIAG_IF_NOT_CLOSED = 69;
+inline constexpr ErrorCode DIAG_MACRO_NAME_EXPECTED = 70;
+inline constexpr ErrorCode DIAG_MACRO_DEFINED = 71;
+inline constexpr ErrorCode DIAG_NAME_IS_KEYWORD = 72;
+inline constexpr ErrorCode DIAG_ENDM_WITHOUT_MACRO = 73;
+inline constexpr ErrorCode DIAG_MACRO_NOT_CLOSED = 74;
+inline constexpr ErrorCode DIAG_ENDR_WITHOUT_REPT = 75;
+inline constexpr ErrorCode DIAG_REPT_NOT_CLOSED = 76;
+inline constexpr ErrorCode DIAG_EXITM_OUTSIDE_MACRO = 77;
+inline constexpr ErrorCode DIAG_EXPANSIONS_TOO_DEEP = 78;
+inline constexpr ErrorCode DIAG_BEYOND_END_OF_FILE = 79;
+inline constexpr ErrorCode DIAG_FILE_NAME_EXPECTED = 80;
+inline constexpr ErrorCode DIAG_IMPROPER_PARAMETER = 81;
+inline constexpr ErrorCode DIAG_BINARY_TOO_LARGE = 82;
+inline constexpr ErrorCode DIAG_TOO_MANY_NESTED_LINES = 83;
 
-constexpr int MESSAGE_COUNT = 63;
+constexpr int MESSAGE_COUNT = 83;
 constexpr uint8_t DIAGNOSTIC_ECHOED = 128;  // added in pass 2 to codes already shown in pass 1
 constexpr int MAX_LINE_DIAGNOSTICS = 256;
 
@@ -96,39 +116,67 @@ std::string withDetail(ErrorCode code, std::string_view details);
 struct DiagnosticEntry {
     uint8_t code;
     uint8_t column;
-    uint8_t detail = 0;  // 1-based into LineErrors::details: a text that replaces the message's
+    uint32_t detail = 0;  // 1-based into LineErrors::details: a text that replaces the message's
+};
+
+// The text of a diagnostic that says more than its message (which address,
+// which file, the line of an unclosed block), and where the thing it names
+// stands, for a note of the editor reports (none: noteFrame is ~0).
+struct DiagnosticDetail {
+    std::string text;
+    uint32_t noteFrame = 0xFFFFFFFFu;
+    uint32_t noteLine = 0;
+    std::string noteText;
 };
 
 // The diagnostics of the line being assembled (pass 1) or listed (pass 2).
 struct LineErrors {
     // A full list keeps the first 255 entries and the latest in the last slot.
-    void add(ErrorCode code, uint8_t column)
+    void add(ErrorCode code, uint8_t column, uint32_t detail = 0)
     {
         if (count >= MAX_LINE_DIAGNOSTICS) {
-            entries[MAX_LINE_DIAGNOSTICS - 1] = {code, column};
+            entries[MAX_LINE_DIAGNOSTICS - 1] = {code, column, detail};
             return;
         }
-        entries[static_cast<size_t>(count++)] = {code, column};
+        entries[static_cast<size_t>(count++)] = {code, column, detail};
     }
     // A diagnostic whose text says more than its message (which address,
-    // which line); at most one such text per code and line is kept.
+    // which line); at most a few such texts per line are kept.
     void addWithText(ErrorCode code, std::string text)
     {
-        if (details.size() >= MAX_DETAILED_DIAGNOSTICS) return;
-        add(code, 0);
-        details.push_back(std::move(text));
-        entries[static_cast<size_t>(count - 1)].detail = static_cast<uint8_t>(details.size());
+        if (lineDetails_ >= MAX_DETAILED_DIAGNOSTICS) return;
+        ++lineDetails_;
+        DiagnosticDetail detail;
+        detail.text = std::move(text);
+        addWithDetail(code, 0, std::move(detail));
+    }
+    // The same at a column, with a note for the editor reports (pass 1:
+    // a missing file, an unclosed block; one per line or block).
+    void addWithDetail(ErrorCode code, uint8_t column, DiagnosticDetail detail)
+    {
+        details.push_back(std::move(detail));
+        add(code, column, static_cast<uint32_t>(details.size()));
+    }
+    // Pass 2: a diagnostic of pass 1 that came with a detail of its own.
+    void addKnownDetail(ErrorCode code, uint8_t column, uint32_t detail)
+    {
+        if (detail > details.size()) detail = 0;
+        add(code, column, detail);
     }
     // The text to report: the entry's own text, or its message's.
     std::string_view textOf(DiagnosticEntry entry) const
     {
-        if (entry.detail != 0) return details[entry.detail - 1u];
+        if (entry.detail != 0) return details[entry.detail - 1u].text;
         return messageText(entry.code > DIAGNOSTIC_ECHOED ? entry.code - DIAGNOSTIC_ECHOED : entry.code);
+    }
+    const DiagnosticDetail* detailOf(DiagnosticEntry entry) const
+    {
+        return entry.detail != 0 ? &details[entry.detail - 1u] : nullptr;
     }
     void clear()
     {
         count = 0;
-        details.clear();
+        lineDetails_ = 0;
     }
     // Drops the first `done` entries and keeps the rest in order.
     void dropFirst(int done)
@@ -136,19 +184,25 @@ struct LineErrors {
         int later = count - done;
         for (int i = 0; i < later; ++i) entries[static_cast<size_t>(i)] = entries[static_cast<size_t>(done + i)];
         count = later > 0 ? later : 0;
-        if (count == 0) details.clear();
+        if (count == 0) lineDetails_ = 0;
     }
     void resetForPass1()
     {
         clear();
+        details.clear();
         echo = true;
     }
 
     int count = 0;
     std::array<DiagnosticEntry, MAX_LINE_DIAGNOSTICS> entries {};
     bool echo = false;
-    std::vector<std::string> details;
+    // The detailed texts of the run: pass 2 finds those of pass 1 by the
+    // number that the record stream carries.
+    std::vector<DiagnosticDetail> details;
     static constexpr size_t MAX_DETAILED_DIAGNOSTICS = 8;
+
+private:
+    size_t lineDetails_ = 0;
 };
 
 }  // namespace xasm

@@ -19,6 +19,92 @@ std::string setVersion(ExtensionOptions& options, std::string_view, bool)
     return {};
 }
 
+std::string addIncludeFolder(ExtensionOptions& options, std::string_view value, bool)
+{
+    if (value.empty()) return "the folder name is empty";
+    options.includeFolders.emplace_back(value);
+    return {};
+}
+
+bool isNameStart(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '.' || c == '_'; }
+bool isNameChar(char c) { return isNameStart(c) || (c >= '0' && c <= '9'); }
+
+// A number as C and the native dialect both write it: decimal, or
+// hexadecimal after $ or 0x; a minus sign before it.
+bool parseDefinedValue(std::string_view text, uint16_t& value)
+{
+    bool negative = !text.empty() && text[0] == '-';
+    if (negative) text.remove_prefix(1);
+    unsigned base = 10;
+    if (text.size() > 1 && text[0] == '$') {
+        base = 16;
+        text.remove_prefix(1);
+    } else if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+        base = 16;
+        text.remove_prefix(2);
+    }
+    if (text.empty()) return false;
+    uint32_t number = 0;
+    for (char c : text) {
+        unsigned digit;
+        if (c >= '0' && c <= '9') digit = static_cast<unsigned>(c - '0');
+        else if (c >= 'a' && c <= 'f') digit = static_cast<unsigned>(c - 'a' + 10);
+        else if (c >= 'A' && c <= 'F') digit = static_cast<unsigned>(c - 'A' + 10);
+        else return false;
+        if (digit >= base) return false;
+        number = number * base + digit;
+        if (number > 65535) return false;
+    }
+    if (negative && number > 32768) return false;
+    value = static_cast<uint16_t>(negative ? 65536 - number : number);
+    return true;
+}
+
+std::string addDefinition(ExtensionOptions& options, std::string_view value, bool)
+{
+    size_t equals = value.find('=');
+    std::string_view name = value.substr(0, equals);
+    if (name.empty() || !isNameStart(name[0])) return "the name must begin with a letter, . or _";
+    for (char c : name)
+        if (!isNameChar(c)) return "the name may hold only letters, digits, . and _";
+    SymbolDefinition definition {std::string(name), 1};
+    if (equals != std::string_view::npos && !parseDefinedValue(value.substr(equals + 1), definition.value))
+        return "the value must be a number from -32768 to 65535 (decimal, $hex or 0xhex)";
+    options.definitions.push_back(std::move(definition));
+    return {};
+}
+
+std::string setDependFile(ExtensionOptions& options, std::string_view value, bool)
+{
+    if (value.empty()) return "the file name is empty";
+    options.dependFile = std::string(value);
+    return {};
+}
+
+std::string hideSkipped(ExtensionOptions& options, std::string_view, bool)
+{
+    options.hideSkippedLines = true;
+    return {};
+}
+
+std::string hideExpansions(ExtensionOptions& options, std::string_view, bool)
+{
+    options.hideExpansions = true;
+    return {};
+}
+
+std::string setNestedLineLimit(ExtensionOptions& options, std::string_view value, bool)
+{
+    uint64_t limit = 0;
+    for (char c : value) {
+        if (c < '0' || c > '9' || limit > 1'000'000'000'000ULL) return "the value must be a number of lines";
+        limit = limit * 10 + static_cast<uint64_t>(c - '0');
+    }
+    if (value.empty()) return "the value must be a number of lines";
+    options.nestedLineLimit = limit;
+    return {};
+}
+
 std::string setCpu(ExtensionOptions& options, std::string_view value, bool)
 {
     if (value.empty()) return "needs the name of a processor";
@@ -109,6 +195,19 @@ std::string setSyntax(ExtensionOptions& options, std::string_view value, bool)
 constexpr std::array ROWS = {
     ExtensionOptionRow {"--help", "", OptionValue::None, "", "print the switches and options, then exit", setHelp},
     ExtensionOptionRow {"--version", "", OptionValue::None, "", "print the version, then exit", setVersion},
+    ExtensionOptionRow {"--include-dir", "-I", OptionValue::Required, "DIR",
+                        "look for .INCLUDE and .INCBIN files in DIR too (repeatable)", addIncludeFolder},
+    ExtensionOptionRow {"--define", "", OptionValue::Required, "NAME[=VALUE]",
+                        "define NAME (value 1 unless given) before the first line", addDefinition},
+    ExtensionOptionRow {"--depend", "", OptionValue::Required, "FILE",
+                        "write a make rule: the object file depends on the files read", setDependFile},
+    ExtensionOptionRow {"--no-list-skipped", "", OptionValue::None, "",
+                        "leave lines skipped by a false condition out of the listing", hideSkipped},
+    ExtensionOptionRow {"--no-list-expansions", "", OptionValue::None, "",
+                        "list macro and .REPT calls without the lines they expand to", hideExpansions},
+    ExtensionOptionRow {"--max-nested-lines", "", OptionValue::Required, "N",
+                        "stop after N lines from included files and expansions (default 10000000)",
+                        setNestedLineLimit},
     ExtensionOptionRow {"--fail-on", "", OptionValue::Required, "LEVEL",
                         "+E, failing on warnings (any diagnostic) or errors", setFailOn},
     ExtensionOptionRow {"--cpu", "", OptionValue::Required, "NAME",

@@ -15,6 +15,12 @@
 
 namespace xasm {
 
+// A symbol that --define gives a value before the first line.
+struct SymbolDefinition {
+    std::string name;
+    uint16_t value = 1;
+};
+
 // The source language of a run: the native dialect, or the classic
 // Motorola layout (labels in column 1, comments after the operand).
 enum class SourceSyntax : uint8_t { Native, Motorola };
@@ -29,6 +35,14 @@ enum class FailOn { Unset, Warnings, Errors };
 struct ExtensionOptions {
     bool helpWanted = false;
     bool versionWanted = false;
+    std::vector<std::string> includeFolders;  // -I, --include-dir, in order
+    std::vector<SymbolDefinition> definitions;
+    std::string dependFile;         // --depend: the make rule of the run's files
+    bool hideSkippedLines = false;  // --no-list-skipped
+    bool hideExpansions = false;    // --no-list-expansions
+    // --max-nested-lines: lines that included files and expansions may
+    // give a run, against runaway macros and inclusions.
+    uint64_t nestedLineLimit = 10'000'000;
     FailOn failOn = FailOn::Unset;  // --fail-on; given, it also turns +E on
     std::string cpu;  // --cpu=NAME as given; the program checks the name
     OutputOptions outputs;

@@ -365,6 +365,7 @@ std::vector<NamedOutput> namedOutputs(const AsmOptions& options, const FileNames
     if (!names.mapName.empty()) outputs.push_back({"map file", names.mapName});
     if (!names.noiceName.empty()) outputs.push_back({"NoICE file", names.noiceName});
     if (!names.xrefName.empty()) outputs.push_back({"cross-reference file", names.xrefName});
+    if (!options.extensions.dependFile.empty()) outputs.push_back({"make rule file", options.extensions.dependFile});
     return outputs;
 }
 

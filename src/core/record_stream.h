@@ -49,6 +49,12 @@ inline constexpr RecordType RT_END = 27;
 // The machine records of the targets.
 inline constexpr RecordType RT_FIRST_MACHINE = 28;
 inline constexpr RecordType RT_LAST_MACHINE = 127;
+// The records of the source stack and of lines that are only text, well
+// above the machine records.
+inline constexpr RecordType RT_INPUT_ENTER = 240;  // the frame (four bytes), listed flag: its first line follows
+inline constexpr RecordType RT_INPUT_LEAVE = 241;  // listed flag: back to the input below
+inline constexpr RecordType RT_LINE_TEXT = 242;    // a line listed without address or code
+inline constexpr RecordType RT_DIAGNOSTIC_DETAIL = 243;  // code, column and the detail (four bytes)
 
 constexpr RecordType literalBytesRecord(int count) { return static_cast<RecordType>(RT_BYTES - 1 + count); }
 constexpr bool isLiteralBytesRecord(RecordType type) { return type >= RT_BYTES && type <= RT_BYTES_LAST; }
@@ -152,6 +158,11 @@ public:
         writeByte(highByte(word));
         writeByte(lowByte(word));
     }
+    void writeLong(uint32_t value)  // high byte first
+    {
+        writeWord(static_cast<uint16_t>(value >> 16));
+        writeWord(static_cast<uint16_t>(value));
+    }
     // A record of a type and a word (an origin, a skip, a shown value).
     void writeWordRecord(RecordType type, uint16_t word)
     {
@@ -178,6 +189,11 @@ public:
         uint16_t high = readByte();
         return static_cast<uint16_t>((high << 8) | readByte());
     }
+    uint32_t readLong()
+    {
+        uint32_t high = readWord();
+        return (high << 16) | readWord();
+    }
 
     InterFile bytes;
 
@@ -201,7 +217,13 @@ public:
         prevLineListed_ = true;
         split_ = false;
     }
-    void startLine() { current_ = next_; }
+    // `hidden`: the line is listed only with diagnostics (a line of an
+    // expansion when the listing shows the calls alone).
+    void startLine(bool hidden = false)
+    {
+        current_ = next_;
+        hidden_ = hidden;
+    }
     // A line that is never listed unless it has diagnostics (.EJECT).
     void unlistLine() { current_ = RT_LINE_UNLISTED; }
     // The record that ends the statement; `listingOn` as the line ends.
@@ -211,12 +233,13 @@ public:
             next_ = RT_LINE_UNLISTED;
             if (!isContinuation(current_)) current_ = RT_LINE_UNLISTED;
         }
-        return hasDiagnostics && !split_ ? RT_LINE_LISTED : current_;
+        if (hasDiagnostics && !split_) return RT_LINE_LISTED;
+        return hidden_ ? hide(current_) : current_;
     }
     // The record that breaks a data statement's listing line.
     RecordType lineBreak(bool listingOn, bool hasDiagnostics)
     {
-        RecordType continuation = listingOn ? RT_CONT_LISTED : RT_CONT_UNLISTED;
+        RecordType continuation = listingOn && !hidden_ ? RT_CONT_LISTED : RT_CONT_UNLISTED;
         if (split_) return continuation;
         RecordType first = lineEnd(listingOn, hasDiagnostics);
         split_ = true;
@@ -233,11 +256,17 @@ public:
 
 private:
     static bool isContinuation(RecordType type) { return type == RT_CONT_LISTED || type == RT_CONT_UNLISTED; }
+    static RecordType hide(RecordType type)
+    {
+        if (type == RT_LINE_LISTED) return RT_LINE_UNLISTED;
+        return type == RT_CONT_LISTED ? RT_CONT_UNLISTED : type;
+    }
 
     RecordType current_ = RT_LINE_LISTED;
     RecordType next_ = RT_LINE_LISTED;
     bool prevLineListed_ = true;
     bool split_ = false;
+    bool hidden_ = false;
 };
 
 }  // namespace xasm

@@ -7,12 +7,14 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "core/diagnostics.h"
 #include "core/editor_lines.h"
 #include "core/options.h"
 #include "core/output_set.h"
 #include "core/record_stream.h"
+#include "core/source_frames.h"
 #include "platform/platform.h"
 
 namespace xasm {
@@ -34,6 +36,7 @@ struct RunState {
         lineErrors.resetForPass1();
         sourceEnded = false;
         editorLine = 1;
+        localLabelStretch = 0;
     }
 
     Platform& platform;
@@ -52,6 +55,12 @@ struct RunState {
     // behind (after a string that runs over a line end).
     uint32_t editorLine = 1;
     EditorLineLog editorLines;
+    // The inputs of the run; `frames.current` is the input of the current
+    // statement in either pass.
+    SourceFrames frames;
+    // The stretch of source between two labels, to which the local labels
+    // (1$:) that the scanner meets belong.
+    uint32_t localLabelStretch = 0;
 
     // The listing, object, segment and symbol files, put in place together
     // when the run has finished well.
@@ -61,5 +70,10 @@ struct RunState {
 };
 
 inline void recordDiagnostic(RunState& run, ErrorCode code, uint8_t column) { run.lineErrors.add(code, column); }
+// A diagnostic whose text says more than its message, with its note.
+inline void recordDiagnostic(RunState& run, ErrorCode code, uint8_t column, DiagnosticDetail detail)
+{
+    run.lineErrors.addWithDetail(code, column, std::move(detail));
+}
 
 }  // namespace xasm

@@ -35,6 +35,8 @@ inline constexpr TokenCode DIR_TITLE = 0x12;
 // share one code; the keyword's value selects the row of the directive
 // table (statements/directives.cpp).
 inline constexpr TokenCode DIR_TABLE = 0x18;
+// The kind of a macro's name; its value is the macro's number.
+inline constexpr TokenCode TK_MACRO = 0x19;
 
 inline constexpr TokenCode TK_SYMBOL = 0x13;
 inline constexpr TokenCode TK_AT = 0x14;

@@ -7,8 +7,11 @@
 #include <string>
 
 #include "core/diagnostic_report.h"
+#include "output/depend_file.h"
 #include "output/symbol_listing.h"
 #include "statements/asm_state.h"
+#include "statements/blocks.h"
+#include "statements/source_inputs.h"
 #include "statements/pass2_records.h"
 #include "statements/segments.h"
 #include "statements/statements.h"
@@ -284,19 +287,47 @@ void printSummary(AsmState& state)
     state.platform.consoleWrite(count + " Errors detected\n");
 }
 
+// Past the limit, the line is reported, and every included file and
+// expansion is left after it.
+void countNestedLine(AsmState& state)
+{
+    BlockState& blocks = state.blocks;
+    if (++blocks.nestedLines <= state.options.extensions.nestedLineLimit || blocks.nestedStopped) return;
+    blocks.nestedStopped = true;
+    blocks.leaveToDepth = 0;
+    blocks.enterFrame = NO_FRAME;
+    recordDiagnostic(state, DIAG_TOO_MANY_NESTED_LINES, 0);
+}
+
 void runPass1(AsmState& state)
 {
     initPass1(state);
     nextToken(state);
     while (!state.sourceEnded) {
-        state.editorLines.append(state.editorLine);
-        startStatement(state);
-        dispatchStatement(state);
-        endStatement(state);
+        if (state.reader.nested) countNestedLine(state);
+        if (state.blocks.readingText()) {
+            // A line read as text; at the end of the source file itself
+            // the source ends.
+            if (state.reader.curChar == END_OF_DATA && !state.reader.nested) {
+                state.sourceEnded = true;
+                break;
+            }
+            state.editorLines.append(state.editorLine);
+            if (readTextLine(state)) {
+                dispatchStatement(state);
+                endStatement(state);
+            }
+        } else {
+            state.editorLines.append(state.editorLine);
+            startStatement(state);
+            dispatchStatement(state);
+            endStatement(state);
+        }
         ++state.lineNumber;
     }
     // Where pass 1 stopped: the end of the last statement's lines.
     state.editorLines.append(state.editorLine);
+    checkBlocksAtSourceEnd(state);
     state.exprFile.exprStart = state.exprFile.exprCount;
     state.records.finish();
     finishExprFile(state.exprFile, state);
@@ -325,6 +356,8 @@ void runPass2(AsmState& state, int lateDiagnostics)
     openObjectOutput(state.object, state, state.listingLines.numbers, state.segments.table,
                      state.segments.segmentsDefined, state.symbols);
     openListing(state.listing, state, state.titleText);
+    state.inputs.reset();
+    state.listingLines.setInputMark(' ');
     state.reader.file->rewind();
     state.reader.startReading();
     state.listing.printPageHeader();
@@ -401,6 +434,13 @@ void assembleRun(AsmState& state)
     reportLateDiagnostics(state);
     if (!quiet) platform.consoleWrite("second pass\n");
     runPass2(state, late);
+    const std::string& dependFile = state.options.extensions.dependFile;
+    if (!dependFile.empty()) {
+        std::vector<std::string> targets;
+        for (const ObjectFileOutput& file : state.object.files) targets.push_back(file.name);
+        writeDependFile(state.outputs, dependFile,
+                        dependRule(targets, state.names.sourceHostPath, state.blocks.dependencies));
+    }
     printSummary(state);
 }
 

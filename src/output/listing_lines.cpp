@@ -96,6 +96,9 @@ void ListingLines::copySourceLine(bool list)
         if (list) listing_.put(bytes, count);
     });
     if (list && consumed && reader.curChar == FF) listing_.pageLine = 1;
+    // The last line of an input without its line end leaves the listing
+    // line open, until the next input's lines come (closeOpenLine).
+    if (reader.curChar == END_OF_DATA) lineOpen_ = list;
     if (isLineEnd(reader.curChar)) {
         take();
         if (reader.curChar == LF) take();
@@ -122,7 +125,7 @@ void ListingLines::copyRestOfStatement(bool list)
 void ListingLines::listSourceLine()
 {
     advanceLineNumber();
-    listing_.put(' ');
+    listing_.put(inputMark_);
     copySourceLine(true);
     pass2_.lineAddress = pass2_.passTwoLocation;
     listing_.countLine();
@@ -190,6 +193,35 @@ void ListingLines::lineUnlisted()
     pass2_.lineAddress = pass2_.passTwoLocation;
 }
 
+void ListingLines::lineText()
+{
+    run_.editorLine = run_.editorLines.next();
+    listLineNumber();
+    pass2_.lineBytes.count = 0;
+    pass2_.showValuePending = false;
+    listing_.putBlanks(ADDRESS_FIELD_WIDTH + CODE_FIELD_WIDTH);
+    listSourceLine();
+    pass2_.lineAddress = pass2_.passTwoLocation;
+}
+
+void ListingLines::listMarkLine(std::string_view text)
+{
+    listing_.put(std::string_view("------ "));
+    listing_.put(text);
+    listing_.endLine();
+}
+
+void ListingLines::closeOpenLine()
+{
+    if (!lineOpen_) return;
+    listing_.endLine();
+    lineOpen_ = false;
+}
+
+void ListingLines::enterFile(const std::string& path) { listMarkLine("file " + path); }
+
+void ListingLines::leaveFile(const std::string& path) { listMarkLine("end of " + path); }
+
 void ListingLines::continuation(bool listed)
 {
     if (!listed && run_.lineErrors.count == 0) {
@@ -229,6 +261,11 @@ void ListingLines::listDiagnosticEntry(uint8_t code, uint8_t column, std::string
     }
     listing_.put(isErrorSeverity(code) ? ERROR_BANNER : WARNING_BANNER);
     listing_.put(text);
+    listing_.endLine();
+    std::string note = expansionNote(run_);
+    if (note.empty()) return;
+    listing_.putBlanks(static_cast<int>(ERROR_BANNER.size()));
+    listing_.put(note);
     listing_.endLine();
 }
 

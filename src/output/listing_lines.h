@@ -44,6 +44,19 @@ public:
     void lineListed();
     void lineUnlisted();
     void continuation(bool listed);
+    // A line that is listed without address or code: a line skipped by a
+    // false condition, a line of a macro or repetition body.
+    void lineText();
+    // The marks of the source stack: where an included file starts and
+    // ends, and the character before each line's text that tells the
+    // line's input (a blank for the source file, the depth of an included
+    // file, + for an expansion).
+    void enterFile(const std::string& path);
+    void leaveFile(const std::string& path);
+    void setInputMark(char mark) { inputMark_ = static_cast<uint8_t>(mark); }
+    // Ends the listing line of an input's last line that had no line end,
+    // before the lines of the next input.
+    void closeOpenLine();
     // Counts, reports and lists the current line's diagnostics, then empties
     // the list.
     void listDiagnostics();
@@ -61,11 +74,14 @@ private:
     void listSourceLine();
     void dropLineBytes();
     void listDiagnosticEntry(uint8_t code, uint8_t column, std::string_view text);
+    void listMarkLine(std::string_view text);
 
     ListingWriter& listing_;
     PassTwoState& pass2_;
     SourceReader& reader_;
     RunState& run_;
+    uint8_t inputMark_ = ' ';
+    bool lineOpen_ = false;
 };
 
 }  // namespace xasm

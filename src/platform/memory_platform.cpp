@@ -99,6 +99,37 @@ private:
     bool closed_ = false;
 };
 
+namespace {
+
+// The name of a file to read, as a file system would resolve it: "." and
+// "folder/.." drop out, so that "inc/../a.inc" is "a.inc".
+std::string readKey(const std::string& name)
+{
+    std::string path = hostPath(name);
+    std::vector<std::string> parts;
+    size_t start = 0;
+    bool absolute = !path.empty() && path[0] == '/';
+    while (start <= path.size()) {
+        size_t slash = path.find('/', start);
+        std::string part = path.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
+        if (part == "..") {
+            if (!parts.empty() && parts.back() != "..")
+                parts.pop_back();
+            else
+                parts.push_back(part);
+        } else if (!part.empty() && part != ".") {
+            parts.push_back(part);
+        }
+        if (slash == std::string::npos) break;
+        start = slash + 1;
+    }
+    std::string key = absolute ? "/" : "";
+    for (size_t i = 0; i < parts.size(); ++i) key += (i ? "/" : "") + parts[i];
+    return key;
+}
+
+}  // namespace
+
 void MemoryPlatform::setFile(const std::string& path, std::string_view content)
 {
     files_[path] = std::make_shared<Bytes>(content.begin(), content.end());
@@ -239,7 +270,7 @@ std::string MemoryPlatform::discardedText(const std::string& finalPath) const
 
 OpenResult MemoryPlatform::openRead(const std::string& name)
 {
-    std::string path = hostPath(name);
+    std::string path = readKey(name);
     if (auto refused = refuseSpecial(path, false)) return std::move(*refused);
     auto it = files_.find(path);
     if (it == files_.end()) {
@@ -302,7 +333,7 @@ std::optional<DateTime> MemoryPlatform::lastWriteTime(const std::string& path)
 
 std::optional<std::string> MemoryPlatform::findFileIgnoringCase(const std::string& path)
 {
-    std::string host = hostPath(path);
+    std::string host = readKey(path);
     if (files_.count(host)) return host;
     if (specials_.count(host)) return host;
     std::string wanted = lowerCase(host);
@@ -313,7 +344,7 @@ std::optional<std::string> MemoryPlatform::findFileIgnoringCase(const std::strin
 
 bool MemoryPlatform::sameFile(const std::string& a, const std::string& b)
 {
-    return files_.count(hostPath(a)) && hostPath(a) == hostPath(b);
+    return files_.count(readKey(a)) && readKey(a) == readKey(b);
 }
 
 }  // namespace xasm

@@ -72,6 +72,13 @@ public:
             return;
         }
         if (c == END_OF_DATA) {
+            if (reader_.nested) {
+                // The end of an included file or an expansion ends its last
+                // line; the mark stays until the input is left.
+                token_.code = TK_EOL;
+                line_.startLine();
+                return;
+            }
             run_.sourceEnded = true;
             token_.code = TK_EOF;
             reader_.sourceColumn = 1;
@@ -139,6 +146,10 @@ private:
             return;
         }
         line_.field = Field::Opcode;
+        if (isDigit(c) && columnOneDigits()) {
+            line_.labelSeen = true;
+            return;
+        }
         if (!startsName(c)) {
             // No label can start so; the line is read as if it had none.
             reader_.consumeWhile<RunKind::Generic>(NOT_FIELD_END, [](const uint8_t*, size_t) {});
@@ -183,6 +194,16 @@ private:
             // Not a keyword: a name the user made an opcode (a segment, a
             // name of .OPDEF), or none at all.
             ref = userName(false);
+            if (ref != NO_SYMBOL && symbols_[ref].kind == TK_MACRO) {
+                // A macro call: the arguments are read as text.
+                token_.code = TK_MACRO;
+                token_.sym = ref;
+                line_.operand = ClassicOperand::Raw;
+                line_.instruction = false;
+                line_.field = Field::Operand;
+                line_.heldChar = 0;
+                return;
+            }
             keyword = ref != NO_SYMBOL ? keywordOfCode(symbols_[ref].kind, symbols_[ref].value) : nullptr;
             if (!keyword) {
                 token_.code = TK_UNDEFINED;
@@ -496,6 +517,45 @@ private:
 
     SymbolRef userName(bool insert) { return symbols_.lookupUser({upper_.data(), length_}, spelling(), insert); }
 
+    // The run of digits just read is a local label, 1$ to 65535$, when a $
+    // follows it: in column 1 (`definition`) it is defined, elsewhere
+    // referred to.
+    bool localLabel(const uint8_t* digits, int count, bool definition)
+    {
+        if (reader_.curChar != '$' || count == 0 || count > 5 || digits[0] == '0') return false;
+        uint32_t number = 0;
+        for (int i = 0; i < count; ++i) {
+            if (!isDigit(digits[i])) return false;
+            number = number * 10 + (digits[i] - '0');
+        }
+        if (number > 65535) return false;
+        consume();
+        token_.name = localLabelName(run_.localLabelStretch, static_cast<uint16_t>(number));
+        token_.nameEmpty = false;
+        SymbolRef ref = symbols_.lookupHidden(token_.name);
+        token_.sym = ref;
+        if (definition) {
+            if (reader_.curChar == ':') consume();
+            token_.code = TK_LABEL;
+            return true;
+        }
+        const SymbolRecord& record = symbols_[ref];
+        token_.code = record.kind;
+        token_.symClass = record.symClass;
+        line_.expectOperand = false;
+        return true;
+    }
+
+    // Column 1 holds digits: a local label, or no label at all.
+    bool columnOneDigits()
+    {
+        std::array<uint8_t, 6> digits {};
+        int count = 0;
+        for (; isDigit(reader_.curChar); consume())
+            if (count < 6) digits[static_cast<size_t>(count++)] = reader_.curChar;
+        return localLabel(digits.data(), count, true);
+    }
+
     // Digits first: hexadecimal with an H suffix, decimal without (a
     // leading zero does not make a number octal).
     void number()
@@ -504,6 +564,7 @@ private:
         int length = 0;
         for (; isHexDigit(reader_.curChar); consume())
             if (length < MAX_DIGIT_RUN) run[static_cast<size_t>(length++)] = reader_.curChar;
+        if (localLabel(run.data(), length, false)) return;
         unsigned base = 10;
         if (reader_.curChar == 'H' || reader_.curChar == 'h') {
             base = 16;
@@ -619,6 +680,17 @@ void Scanner::noteClassicKeywords(std::span<const ClassicKeyword> targetKeywords
     };
     note(targetKeywords);
     note(CLASSIC_DIRECTIVES);
+}
+
+void Scanner::opcodeTaken(SymbolRef keyword)
+{
+    if (!classic_) return;
+    const ClassicKeyword* entry = keyword < keywordOf_.size() ? keywordOf_[keyword] : nullptr;
+    ClassicOperand operand = entry ? entry->operand : ClassicOperand::Expression;
+    line_.labelSeen = true;
+    line_.operand = operand;
+    line_.instruction = false;
+    line_.field = operand == ClassicOperand::None ? ClassicLine::Field::Comment : ClassicLine::Field::Operand;
 }
 
 SymbolRef Scanner::keywordNamed(SymbolRef userName) const

@@ -245,6 +245,7 @@ private:
     void parsePrimary()
     {
         if (overflow_) return;
+        scanner_.takeAsName();
         switch (token_.code) {
         case TK_PLUS:
         case TK_MINUS:

@@ -48,12 +48,31 @@ size_t wordsOfRun(const uint8_t* bytes, size_t count)
     return done;
 }
 
+// What an input other than the source file is read from: an included file
+// through a block buffer of its own, or a text in memory (the lines of a
+// macro expansion), delivered `fills` times in a row (a repetition).
+struct NestedInput {
+    std::unique_ptr<File> file;
+    std::unique_ptr<std::array<uint8_t, SOURCE_BLOCK_SIZE>> block;
+    const uint8_t* text = nullptr;
+    size_t textSize = 0;
+    uint32_t fills = 1;
+};
+
 struct SourceReader {
+    SourceReader() = default;
+    SourceReader(const SourceReader&) = delete;
+    SourceReader& operator=(const SourceReader&) = delete;
+
     std::unique_ptr<File> file;
     std::array<uint8_t, SOURCE_BLOCK_SIZE> buffer {};
+    // The bytes being read: the source file's block, or those of the nested
+    // input on top of the source stack.
+    const uint8_t* data = buffer.data();
     size_t readPosition = 0;
     size_t validEnd = 0;  // one past the last byte of file data
     bool exhausted = false;
+    NestedInput* nested = nullptr;  // null while the source file itself is read
 
     uint8_t curChar = END_OF_DATA;
     uint8_t sourceColumn = 0;  // characters of the line before curChar, wrapping
@@ -64,12 +83,14 @@ struct SourceReader {
     uint32_t lineFeedsRead = 0;
 
     uint32_t editorLine() const { return lineFeedsRead + 1; }
+    // The end-of-data mark of a nested input ends that input, not the source.
+    bool atEndOfNestedInput() const { return curChar == END_OF_DATA && nested != nullptr; }
 
     void readChar()
     {
         lineFeedsRead += curChar == '\n';
         if (readPosition >= validEnd) refill();
-        curChar = buffer[readPosition++];
+        curChar = data[readPosition++];
         if (countColumns) ++sourceColumn;
     }
 
@@ -83,25 +104,28 @@ struct SourceReader {
     {
         while (keep[curChar]) {
             // curChar is always the byte before readPosition.
+            const uint8_t* bytes = data;
             size_t start = readPosition - 1;
-            size_t end = readPosition + wordsOfRun<kind>(buffer.data() + readPosition, validEnd - readPosition);
-            while (end < validEnd && keep[buffer[end]]) ++end;
-            sink(buffer.data() + start, end - start);
+            size_t end = readPosition + wordsOfRun<kind>(bytes + readPosition, validEnd - readPosition);
+            while (end < validEnd && keep[bytes[end]]) ++end;
+            sink(bytes + start, end - start);
             // All but the last character of the run are consumed here; the
             // last one by readChar, which also refills the buffer.
             size_t skipped = end - 1 - start;
             if (countColumns) sourceColumn = static_cast<uint8_t>(sourceColumn + skipped);
             if (keep['\n'])
-                for (size_t i = start; i < end - 1; ++i) lineFeedsRead += buffer[i] == '\n';
+                for (size_t i = start; i < end - 1; ++i) lineFeedsRead += bytes[i] == '\n';
             readPosition = end;
-            curChar = buffer[end - 1];
+            curChar = bytes[end - 1];
             readChar();
         }
     }
 
-    // Empties the reader and delivers the first byte of the (re)opened file.
+    // Empties the reader and delivers the first byte of the (re)opened file,
+    // or of the nested input that has just been put in place.
     void startReading()
     {
+        if (!nested) data = buffer.data();
         readPosition = 0;
         validEnd = 0;
         exhausted = false;
@@ -112,6 +136,7 @@ struct SourceReader {
 
 private:
     void refill();
+    void refillNested();
 };
 
 }  // namespace xasm

@@ -100,6 +100,12 @@ public:
             }
             break;
         case END_OF_DATA:
+            if (reader_.nested) {
+                // The end of an included file or an expansion ends its last
+                // line; the mark stays until the input is left.
+                token_.code = TK_EOL;
+                return;
+            }
             state_.sourceEnded = true;
             token_.code = TK_EOF;
             reader_.sourceColumn = 1;
@@ -235,9 +241,11 @@ private:
     }
 
     // The conversion of the digit run in one base, fed a character at a time.
+    // The value is kept modulo 2^32, so its low 16 bits are the number's
+    // and a run of up to five digits is exact.
     struct Conversion {
         unsigned base;
-        uint16_t value = 0;
+        uint32_t value = 0;
         bool stopped = false;
         void feed(uint8_t c)
         {
@@ -247,7 +255,7 @@ private:
                 stopped = true;
                 return;
             }
-            value = static_cast<uint16_t>(value * base + digit);
+            value = value * base + digit;
         }
     };
 
@@ -283,23 +291,48 @@ private:
             }
             consume();
         }
-        uint16_t value;
         uint8_t suffix = reader_.curChar;
+        // 1$ to 65535$: decimal digits without a leading zero, then $.
+        if (suffix == '$' && !leadingZero && !decimal.stopped && runLength <= 6 && decimal.value >= 1 &&
+            decimal.value <= 65535) {
+            localLabel(static_cast<uint16_t>(decimal.value));
+            return;
+        }
+        uint16_t value;
         if (suffix == 'O' || suffix == 'o' || suffix == 'Q' || suffix == 'q') {
-            value = octal.value;
+            value = static_cast<uint16_t>(octal.value);
             consume();
         } else if (suffix == 'H' || suffix == 'h') {
-            value = hex.value;
+            value = static_cast<uint16_t>(hex.value);
             consume();
         } else if (last == 'B' || last == 'b') {
-            value = binaryBefore.value;
+            value = static_cast<uint16_t>(binaryBefore.value);
         } else if (last == 'D' || last == 'd') {
-            value = decimalBefore.value;
+            value = static_cast<uint16_t>(decimalBefore.value);
         } else {
-            value = leadingZero ? octal.value : decimal.value;
+            value = static_cast<uint16_t>(leadingZero ? octal.value : decimal.value);
         }
         token_.code = TK_NUMBER;
         token_.value = value;
+    }
+
+    // 1$: defines a local label of the current stretch of source; 1$ refers
+    // to it. Its record is in no chain, so no symbol page shows it.
+    void localLabel(uint16_t number)
+    {
+        consume();
+        token_.name = localLabelName(state_.localLabelStretch, number);
+        token_.nameEmpty = false;
+        if (reader_.curChar == ':') {
+            consume();
+            token_.code = TK_LABEL;
+            return;
+        }
+        SymbolRef ref = symbols_.lookupHidden(token_.name);
+        const SymbolRecord& record = symbols_[ref];
+        token_.code = record.kind;
+        token_.symClass = record.symClass;
+        token_.sym = ref;
     }
 
     uint8_t readEscapedChar()
@@ -412,6 +445,11 @@ void Scanner::nextToken()
         reader_.consumeWhile<RunKind::Blanks>(BLANKS, [](const uint8_t*, size_t) {});
         scanNative();
     } while (token_.code == TK_BLANK);
+}
+
+void Scanner::takeAsName()
+{
+    if (symbols_.releaseLateDirective(token_.sym)) token_.code = TK_UNDEFINED;
 }
 
 void Scanner::skipToLineEnd()

@@ -79,6 +79,10 @@ public:
     void nextToken();
     // Scans until the token is TK_EOL or TK_EOF.
     void skipToLineEnd();
+    // The current token stands where a name is defined or used, outside the
+    // opcode field: a late directive's name there is the source's own name
+    // (see SymbolTable::releaseLateDirective).
+    void takeAsName();
 
     // The native dialect (the default) or the classic layout, for the whole
     // of pass 1. The classic syntax finds its opcode-field keywords among
@@ -96,6 +100,18 @@ public:
     // Classic syntax: the rest of the line is a comment (after a directive
     // that has read its operand itself).
     void endOperandField() { line_.field = ClassicLine::Field::Comment; }
+    // Classic syntax: the operand field goes on with tokens (after a file
+    // name that .INCBIN read itself, its offset and length).
+    void resumeOperandField()
+    {
+        line_.field = ClassicLine::Field::Operand;
+        line_.operand = ClassicOperand::Expression;
+        line_.operandStarted = true;
+    }
+    // Classic syntax: the opcode `keyword` was read without the scanner (a
+    // line read as text whose directive is assembled after all); the line
+    // goes on as after that opcode.
+    void opcodeTaken(SymbolRef keyword);
     // Classic syntax: the keyword named like a user's name, or NO_SYMBOL
     // (.OPDEF's model: MOVE, LDA names the instruction).
     SymbolRef keywordNamed(SymbolRef userName) const;

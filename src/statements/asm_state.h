@@ -17,6 +17,8 @@
 #include "scan/expr_parser.h"
 #include "scan/reader.h"
 #include "scan/scanner.h"
+#include "scan/source_stack.h"
+#include "statements/block_state.h"
 #include "scan/token.h"
 #include "symbols/expr_stream.h"
 #include "symbols/symbol_table.h"
@@ -74,6 +76,8 @@ struct AsmState : RunState {
     const TargetSpec& target;
 
     SourceReader reader;
+    SourceStack inputs {reader, platform, frames};
+    BlockState blocks;
     Token token;
     SymbolTable symbols;
     Scanner scanner {reader, token, symbols, *this};

@@ -3,6 +3,7 @@
 
 #include "scan/characters.h"
 #include "statements/asm_state.h"
+#include "statements/blocks.h"
 #include "statements/labels.h"
 #include "statements/segments.h"
 #include "statements/target.h"
@@ -154,6 +155,7 @@ void assembleSetOrEqu(AsmState& state, bool redefinable)
 {
     defineLineLabels(state, false);
     nextToken(state);
+    state.scanner.takeAsName();
     Token& token = state.token;
     if (token.code != TK_UNDEFINED && token.code != TK_SYMBOL) {
         recordDiagnostic(state, DIAG_REDEFINE_NOT_ALLOWED, state.reader.sourceColumn);
@@ -182,6 +184,7 @@ void assembleOpdef(AsmState& state)
 {
     defineLineLabels(state, false);
     nextToken(state);
+    state.scanner.takeAsName();
     Token& token = state.token;
     if (token.code != TK_UNDEFINED) {
         recordDiagnostic(state, DIAG_REDEFINE_NOT_ALLOWED, state.reader.sourceColumn);
@@ -450,7 +453,8 @@ void assembleTableDirective(AsmState& state)
         undefinedOpcode(state);
         return;
     }
-    switch (static_cast<TableDirective>(state.symbols[state.token.sym].value)) {
+    auto row = static_cast<TableDirective>(state.symbols[state.token.sym].value);
+    switch (row) {
     case TableDirective::Equ: assembleLabelDirective(state, false); return;
     case TableDirective::Set: assembleLabelDirective(state, true); return;
     case TableDirective::Fcc: assembleFcc(state); return;
@@ -459,6 +463,19 @@ void assembleTableDirective(AsmState& state)
     case TableDirective::Title: assembleTitleText(state); return;
     case TableDirective::Space: assembleSpace(state); return;
     case TableDirective::Option: assembleOption(state); return;
+    case TableDirective::Include:
+    case TableDirective::Incbin:
+    case TableDirective::If:
+    case TableDirective::IfDef:
+    case TableDirective::IfNotDef:
+    case TableDirective::ElseIf:
+    case TableDirective::Else:
+    case TableDirective::EndIf:
+    case TableDirective::Macro:
+    case TableDirective::EndMacro:
+    case TableDirective::ExitMacro:
+    case TableDirective::Repeat:
+    case TableDirective::EndRepeat: assembleSourceDirective(state, row); return;
     }
     undefinedOpcode(state);
 }
@@ -491,6 +508,7 @@ void assembleDirective(AsmState& state)
     case DIR_END: assembleEnd(state); return;
     case DIR_TITLE: assembleTitle(state); return;
     case DIR_TABLE: assembleTableDirective(state); return;
+    case TK_MACRO: expandMacro(state); return;
     case TK_EOL: defineLineLabels(state, false); return;
     case TK_EOF: endOfSource(state); return;
     default: undefinedOpcode(state); return;

@@ -7,7 +7,12 @@ namespace xasm {
 
 SymbolRef labelSymbol(AsmState& state, const PendingLabel& label)
 {
-    return label.ref != NO_SYMBOL ? label.ref : state.symbols.lookup(label.name, true);
+    if (label.ref != NO_SYMBOL) return label.ref;
+    // A local label's record is in no chain: no symbol page shows it.
+    if (isLocalLabelName(label.name)) return state.symbols.lookupHidden(label.name);
+    SymbolRef ref = state.symbols.lookup(label.name, true);
+    state.symbols.releaseLateDirective(ref);
+    return ref;
 }
 
 void noteDefinition(AsmState& state, SymbolRef ref, Definition how, bool nameScanned)
@@ -30,11 +35,16 @@ void defineSymbol(AsmState& state, SymbolRef ref, uint16_t value, bool redefinab
     symbol.inSymbolFile = true;
 }
 
+
 void defineLineLabels(AsmState& state, bool redefinable, Definition how)
 {
     StatementState& st = state.statement;
+    if (st.pendingCount == 0) return;
+    bool endsStretch = false;
     for (int i = 0; i < st.pendingCount; ++i) {
         const PendingLabel& label = st.pendingLabels[static_cast<size_t>(i)];
+        bool local = isLocalLabelName(label.name);
+        endsStretch |= !local;
         SymbolRef ref = labelSymbol(state, label);
         if (!mayDefine(state.symbols[ref])) {
             recordDiagnostic(state, DIAG_REDEFINE_SYMBOL, label.column);
@@ -44,6 +54,9 @@ void defineLineLabels(AsmState& state, bool redefinable, Definition how)
         noteDefinition(state, ref, how, label.code != TK_LABEL);
     }
     st.pendingCount = 0;
+    // A label written in the source starts a new stretch for the local
+    // labels; one made by an expansion does not.
+    if (endsStretch && how == Definition::Label && state.blocks.expansionDepth == 0) ++state.localLabelStretch;
 }
 
 }  // namespace xasm

@@ -18,8 +18,11 @@ SymbolRef labelSymbol(AsmState& state, const PendingLabel& label);
 
 // Defines the line's pending labels with the statement's label value and
 // empties the list; a label that may not be defined again is diagnostic 12.
-// `how` tells labels from the names of .EQU, .SET and their kin.
+// `how` tells labels from the names of .EQU, .SET and their kin; only a
+// label written in the source starts a new stretch of local labels.
 void defineLineLabels(AsmState& state, bool redefinable, Definition how = Definition::Label);
+// The record of a pending label's name (a local label's is in no chain).
+SymbolRef labelRecord(AsmState& state, const SymbolName& name);
 // Gives a symbol its definition by a label or a resolved symbol directive.
 void defineSymbol(AsmState& state, SymbolRef symbol, uint16_t value, bool redefinable);
 // Notes where a symbol is first defined and how, for the map and the

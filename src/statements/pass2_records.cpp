@@ -17,6 +17,34 @@ void locationChanged(AsmState& state, uint16_t location)
     flushObjectRecord(state.object);
 }
 
+// The character before the text of each listed line that tells its input.
+char inputMark(const SourceFrames& frames)
+{
+    if (frames.inExpansion(frames.current)) return '+';
+    int depth = frames[frames.current].includeDepth;
+    if (depth == 0) return ' ';
+    return static_cast<char>(depth < 10 ? '0' + depth : 'A' + depth - 10);
+}
+
+void handleInputRecord(AsmState& state, bool enter)
+{
+    uint32_t frame = enter ? state.records.readLong() : 0;
+    bool listed = state.records.readByte() != 0;
+    state.editorLines.next();
+    state.listingLines.closeOpenLine();
+    SourceFrames& frames = state.frames;
+    if (enter) {
+        if (frames[frame].kind == FrameKind::Included && listed) state.listingLines.enterFile(frames[frame].path);
+        state.inputs.enter(frame);
+    } else {
+        uint32_t left = frames.current;
+        if (frames[left].kind == FrameKind::Included && listed) state.listingLines.leaveFile(frames[left].path);
+        state.inputs.leave();
+        std::string().swap(frames[left].text);
+    }
+    state.listingLines.setInputMark(inputMark(frames));
+}
+
 void resolveMachineRecord(AsmState& state, RecordType type)
 {
     const MachineRecord* record = state.target.machineRecords[type];
@@ -56,7 +84,11 @@ bool dispatchRecord(AsmState& state)
     case RT_SPACE: handleSpaceRecord(state); break;
     case RT_LINE_UNLISTED: state.listingLines.lineUnlisted(); break;
     case RT_CONT_UNLISTED: state.listingLines.continuation(false); break;
-    case RT_DIAGNOSTIC: handleDiagnosticRecord(state); break;
+    case RT_DIAGNOSTIC: handleDiagnosticRecord(state, false); break;
+    case RT_DIAGNOSTIC_DETAIL: handleDiagnosticRecord(state, true); break;
+    case RT_LINE_TEXT: state.listingLines.lineText(); break;
+    case RT_INPUT_ENTER: handleInputRecord(state, true); break;
+    case RT_INPUT_LEAVE: handleInputRecord(state, false); break;
     case RT_END: return false;
     default: state.platform.consoleWrite("loss of sync between first and second passes\n"); break;
     }

@@ -45,6 +45,7 @@ void assembleSegmentDirective(AsmState& state)
 {
     defineLineLabels(state, false);
     nextToken(state);
+    state.scanner.takeAsName();
     Token& token = state.token;
     if (token.code != TK_UNDEFINED) {
         // A name that is defined already (a label, a symbol, a keyword,

@@ -8,6 +8,7 @@
 #include "statements/directives.h"
 #include "statements/labels.h"
 #include "statements/segments.h"
+#include "statements/source_inputs.h"
 #include "statements/target.h"
 
 namespace xasm {
@@ -41,9 +42,28 @@ void assembleInstruction(AsmState& state)
 
 }  // namespace
 
+// --define: symbols with a value before the first line.
+void defineCommandLineSymbols(AsmState& state)
+{
+    for (const SymbolDefinition& definition : state.options.extensions.definitions) {
+        SymbolRef ref;
+        if (state.symbols.classic()) {
+            std::string name = definition.name.substr(0, LONG_NAME_LENGTH);
+            ref = state.symbols.lookupUser(upperCase(name), name, true);
+            state.symbols.setDefinitionSpelling(ref, name);
+        } else {
+            ref = state.symbols.lookup(makeName(definition.name), true);
+        }
+        defineSymbol(state, ref, definition.value, false);
+    }
+}
+
 void initPass1(AsmState& state)
 {
     state.resetForPass1();
+    state.frames.reset(state.names.sourceHostPath);
+    state.inputs.reset();
+    state.blocks.resetForPass1();
     if (state.options.extensions.syntax == SourceSyntax::Motorola) {
         state.symbols.loadClassicKeywords(state.target.classicKeywords, CLASSIC_DIRECTIVES, state.options.machineLevel);
         state.scanner.useClassicSyntax(state.target.classicKeywords);
@@ -51,6 +71,7 @@ void initPass1(AsmState& state)
         state.symbols.loadKeywords(state.target.keywordRows, state.options.machineLevel);
         state.scanner.useNativeSyntax();
     }
+    defineCommandLineSymbols(state);
     installDefaultSegment(state);
     state.statement.resetForPass1();
     state.exprFile.resetForPass1();
@@ -64,7 +85,7 @@ void startStatement(AsmState& state)
     StatementState& st = state.statement;
     st.pendingCount = 0;
     st.labelValue = st.locationCounter;
-    st.lineEnds.startLine();
+    st.lineEnds.startLine(state.blocks.hideLines);
     if (state.token.code == TK_BLANK) nextToken(state);
     while (state.token.code == TK_LABEL) {
         if (st.pendingCount >= MAX_PENDING_LABELS) {
@@ -97,6 +118,21 @@ void dispatchStatement(AsmState& state)
     if (needed > state.options.machineLevel) recordDiagnostic(state, DIAG_MACHINE_LEVEL, 0);
 }
 
+namespace {
+
+// The inputs that the line ends or asks for, at the end of the line: in a
+// plain file of its own no line comes here.
+bool endOfLineInputs(AsmState& state)
+{
+    BlockState& blocks = state.blocks;
+    // A file or macro named on the last line of the source, after which
+    // the file ends without a line end, is still read.
+    if (state.sourceEnded && blocks.enterFrame != NO_FRAME && state.token.code == TK_EOF) state.sourceEnded = false;
+    return !state.sourceEnded && switchInputs(state);
+}
+
+}  // namespace
+
 void endStatement(AsmState& state)
 {
     StatementState& st = state.statement;
@@ -105,6 +141,8 @@ void endStatement(AsmState& state)
         recordDiagnostic(state, DIAG_UNNECESSARY_EXPRESSIONS, state.reader.sourceColumn);
         while (state.token.code != TK_EOL && !state.sourceEnded) scanToken(state);
     }
+    bool stacked = state.reader.nested != nullptr || state.blocks.enterFrame != NO_FRAME;
+    if (stacked && state.reader.atEndOfNestedInput()) checkBlocksAtInputEnd(state);
     echoLineDiagnostics(state);
     int echoed = state.lineErrors.count;
     bool listingOn = state.options.listingOn;
@@ -112,11 +150,14 @@ void endStatement(AsmState& state)
     st.lineEnds.endLine(listingOn);
     state.reader.sourceColumn = 0;
     state.editorLine = state.reader.editorLine();
+    // An input is entered or left only here, between two lines; after a
+    // switch the token is that of the input left.
+    bool switched = stacked && endOfLineInputs(state);
     // The list is emptied before the first token of the next line is
     // scanned: what that scan finds belongs to the next line. So does a
     // full disk met while this line's end record was written.
     state.lineErrors.dropFirst(echoed);
-    if (state.token.code == TK_EOL) scanToken(state);
+    if ((state.token.code == TK_EOL || switched) && !state.blocks.readingText()) scanToken(state);
 }
 
 }  // namespace xasm

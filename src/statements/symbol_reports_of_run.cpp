@@ -41,6 +41,7 @@ std::vector<MapEntry> mapEntries(const AsmState& state)
     for (SymbolRef ref = 0; ref < symbols.size(); ++ref) {
         const SymbolRecord& symbol = symbols[ref];
         if (symbol.kind != TK_SYMBOL && !isUserSegment(symbol)) continue;
+        if (isLocalLabelName(symbol.name)) continue;
         MapEntry entry;
         entry.name = symbol.name;
         if (symbols.classic()) entry.spelling = std::string(symbols.spelling(ref));
@@ -65,7 +66,7 @@ std::vector<XrefEntry> xrefEntries(const AsmState& state)
     const SymbolTable& symbols = state.symbols;
     for (SymbolRef ref = 0; ref < symbols.size(); ++ref) {
         const SymbolRecord& symbol = symbols[ref];
-        if (symbol.kind != TK_SYMBOL) continue;
+        if (symbol.kind != TK_SYMBOL || isLocalLabelName(symbol.name)) continue;
         XrefEntry entry {symbol.name, symbol.value, symbol.defined ? state.uses.definedLine(ref) : 0, {}, {}};
         if (symbols.classic()) entry.spelling = std::string(symbols.spelling(ref));
         auto found = references.find(ref);

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "core/token_codes.h"
+#include "symbols/directive_table.h"
 #include "symbols/symbol_name.h"
 
 namespace xasm {
@@ -109,10 +110,13 @@ constexpr uint64_t packedName(const SymbolName& name)
 template <size_t N>
 consteval void checkNoSharedName(const std::array<KeywordEntry, N>& entries)
 {
-    std::array<uint64_t, std::size(DIRECTIVE_ROWS) + std::size(OPERATOR_ROWS)> shared {};
+    std::array<uint64_t, std::size(DIRECTIVE_ROWS) + std::size(OPERATOR_ROWS) + tableRowsIn(DirectiveSyntax::Native)>
+        shared {};
     size_t count = 0;
     for (const KeywordRow& row : DIRECTIVE_ROWS) shared[count++] = packedName(makeName(row.name));
     for (const KeywordRow& row : OPERATOR_ROWS) shared[count++] = packedName(makeName(row.name));
+    for (const TableDirectiveRow& row : DIRECTIVE_TABLE_ROWS)
+        if (inSyntax(row.syntax, DirectiveSyntax::Native)) shared[count++] = packedName(makeName(row.name));
     std::array<uint64_t, N> names {};
     for (size_t i = 0; i < N; ++i) {
         names[i] = packedName(entries[i].name);
@@ -165,6 +169,24 @@ consteval std::array<KeywordEntry, N> sharedKeywordEntriesOf(const KeywordRow (&
     for (size_t i = 0; i < N; ++i) {
         keyword_checks::checkName(rows[i].name);
         entries[i] = {makeName(rows[i].name), rows[i].code, rows[i].redefinable, 0, rows[i].level};
+    }
+    return entries;
+}
+
+// The entries of the directive table's rows of the native dialect: code
+// DIR_TABLE, the row in the value.
+consteval auto nativeTableEntries()
+{
+    std::array<KeywordEntry, tableRowsIn(DirectiveSyntax::Native)> entries {};
+    size_t n = 0;
+    for (const TableDirectiveRow& row : DIRECTIVE_TABLE_ROWS) {
+        if (!inSyntax(row.syntax, DirectiveSyntax::Native)) continue;
+        keyword_checks::checkName(row.name);
+        for (const KeywordRow& other : DIRECTIVE_ROWS)
+            if (makeName(other.name) == makeName(row.name)) table_faults::keywordNameRepeated();
+        for (size_t j = 0; j < n; ++j)
+            if (entries[j].name == makeName(row.name)) table_faults::keywordNameRepeated();
+        entries[n++] = {makeName(row.name), DIR_TABLE, false, static_cast<uint16_t>(row.row), 1};
     }
     return entries;
 }

@@ -50,4 +50,20 @@ inline SymbolName nameOfKey(uint64_t key)
     return name;
 }
 
+// A local label (1$ to 65535$) is a name of its stretch of source: its
+// number and the stretch, behind a first character that no name can have.
+constexpr char LOCAL_LABEL_MARK = '\x01';
+
+inline SymbolName localLabelName(uint32_t stretch, uint16_t number)
+{
+    SymbolName name = BLANK_NAME;
+    name[0] = LOCAL_LABEL_MARK;
+    name[1] = static_cast<char>(number >> 8);
+    name[2] = static_cast<char>(number);
+    for (int i = 0; i < 4; ++i) name[static_cast<size_t>(3 + i)] = static_cast<char>(stretch >> (24 - 8 * i));
+    return name;
+}
+
+constexpr bool isLocalLabelName(const SymbolName& name) { return name[0] == LOCAL_LABEL_MARK; }
+
 }  // namespace xasm

@@ -27,6 +27,7 @@ constexpr std::array<uint8_t, 256> BUCKET_CLASS = makeBucketClasses();
 
 constexpr auto DIRECTIVE_ENTRIES = sharedKeywordEntriesOf(DIRECTIVE_ROWS);
 constexpr auto OPERATOR_ENTRIES = sharedKeywordEntriesOf(OPERATOR_ROWS);
+constexpr auto NATIVE_TABLE_ENTRIES = nativeTableEntries();
 
 uint64_t mixKey(uint64_t key)
 {
@@ -53,6 +54,9 @@ size_t bucketOf(const SymbolName& name)
 
 uint32_t hashOfKey(uint64_t key) { return static_cast<uint32_t>(mixKey(key)); }
 
+// The symbol pages list the user's symbols, local labels left out.
+bool isListed(const SymbolRecord& symbol) { return symbol.kind == TK_SYMBOL && !isLocalLabelName(symbol.name); }
+
 }  // namespace
 
 uint8_t bucketClass(uint8_t c) { return BUCKET_CLASS[c]; }
@@ -63,6 +67,17 @@ bool mayDefine(const SymbolRecord& symbol)
 }
 
 SymbolTable::SymbolTable() { clear(); }
+
+bool SymbolTable::releaseLateDirective(SymbolRef ref)
+{
+    if (classic_ || ref == NO_SYMBOL) return false;
+    SymbolRecord& record = records_[ref];
+    if (record.kind != DIR_TABLE) return false;
+    SymbolRecord fresh;
+    fresh.name = record.name;
+    record = fresh;
+    return true;
+}
 
 void SymbolTable::clear()
 {
@@ -117,6 +132,10 @@ SymbolRef SymbolTable::lookup(const SymbolName& name, bool insert)
     return ref;
 }
 
+// A local label is found like any name; it stays out of the symbol pages
+// by its name, which no source can spell.
+SymbolRef SymbolTable::lookupHidden(const SymbolName& name) { return lookup(name, true); }
+
 std::vector<ListedSymbol> SymbolTable::symbolsInPageOrder() const
 {
     // A count of each bucket places every symbol in its bucket's range of
@@ -124,13 +143,13 @@ std::vector<ListedSymbol> SymbolTable::symbolsInPageOrder() const
     constexpr size_t BUCKETS = BUCKET_CLASSES * BUCKET_CLASSES;
     std::vector<uint32_t> start(BUCKETS + 1, 0);
     for (SymbolRef ref = 0; ref < records_.size(); ++ref)
-        if (records_[ref].kind == TK_SYMBOL) ++start[bucketOf(records_[ref].name) + 1];
+        if (isListed(records_[ref])) ++start[bucketOf(records_[ref].name) + 1];
     for (size_t bucket = 0; bucket < BUCKETS; ++bucket) start[bucket + 1] += start[bucket];
     std::vector<ListedSymbol> listed(start[BUCKETS]);
     std::vector<uint32_t> next(start.begin(), start.end() - 1);
     for (SymbolRef ref = 0; ref < records_.size(); ++ref) {
         const SymbolRecord& symbol = records_[ref];
-        if (symbol.kind == TK_SYMBOL)
+        if (isListed(symbol))
             listed[next[bucketOf(symbol.name)]++] = {nameKey(symbol.name), ref, symbol.value, symbol.inSymbolFile};
     }
     // Classic names agree in their first 8 characters more often than not
@@ -166,6 +185,7 @@ void SymbolTable::loadKeywords(std::span<const KeywordEntry> targetRows, int lev
     for (const KeywordEntry& row : targetRows)
         if (row.level <= keywordLevel_) setKeyword(lookup(row.name, true), row);
     for (const KeywordEntry& row : DIRECTIVE_ENTRIES) setKeyword(lookup(row.name, true), row);
+    for (const KeywordEntry& row : NATIVE_TABLE_ENTRIES) setKeyword(lookup(row.name, true), row);
     for (const KeywordEntry& row : OPERATOR_ENTRIES) setKeyword(lookup(row.name, true), row);
 }
 

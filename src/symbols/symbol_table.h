@@ -101,6 +101,9 @@ public:
     // Finds the record of `name`; inserts a fresh one when it is absent and
     // `insert` is set, else returns NO_SYMBOL.
     SymbolRef lookup(const SymbolName& name, bool insert);
+    // The same with insertion, for a local label, which the symbol pages and
+    // the symbol file never show.
+    SymbolRef lookupHidden(const SymbolName& name);
 
     SymbolRecord& operator[](SymbolRef ref) { return records_[ref]; }
     const SymbolRecord& operator[](SymbolRef ref) const { return records_[ref]; }
@@ -133,6 +136,12 @@ public:
                              int level = 1);
     void admitClassicKeywords(std::span<const ClassicKeyword> targetRows, int level);
     bool classic() const { return classic_; }
+    // The native dialect's directives beyond its first nineteen (.IF, .MACRO,
+    // .INCLUDE, ...) are keywords only in the opcode field: a name that a
+    // source written before them used as a label or symbol stays its own.
+    // Turns such a keyword's record into a fresh user name and returns true;
+    // any other record is left as it is.
+    bool releaseLateDirective(SymbolRef ref);
     // Finds the user's name `upper` (upper case, at most 32 characters);
     // inserts it when it is absent and `insert` is set, with `spelling` (the
     // name as written) as the spelling shown until a definition gives one.

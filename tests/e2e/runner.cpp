@@ -20,8 +20,11 @@
 // sources instead, on the line each belongs to:
 //       .DB 300   ; expect: warning 36 "expression must be in range -128 to 255"
 //       FOO       ; expect: warning "undefined opcode" column 4
-// Each names the severity, optionally the code (which must be the code of
-// that text), the message text and optionally the column; several may
+//       .DB 300   ; expect: note "in expansion of macro M"
+// Each names the severity (or "note", for the note lines that follow a
+// report from a macro expansion), optionally the code (which must be the
+// code of that text, which may go on with a detail), the message text and
+// optionally the column; several may
 // follow one "expect:", separated by commas. The program runs with +G put
 // before the case's parameters, and its FILE:LINE:COLUMN reports on
 // standard error must be exactly the expected ones. Its exit status is
@@ -223,7 +226,7 @@ void PrintTo(const CaseInfo& info, std::ostream* out) { *out << info.dir.string(
 struct Diagnostic {
     std::string file;
     int line = 0;
-    std::string severity;  // "error" or "warning"
+    std::string severity;  // "error", "warning" or "note"
     std::string text;
     int column = -1;  // -1: not compared
     bool operator<(const Diagnostic& other) const
@@ -241,7 +244,8 @@ struct Diagnostic {
 std::vector<Diagnostic> inlineExpectations(const fs::path& inDir, std::vector<std::string>& faults)
 {
     static const std::regex marker(R"(;\s*expect:(.*)$)");
-    static const std::regex item(R"re(^\s*(error|warning)(?:\s+(\d+))?\s+"([^"]*)"(?:\s+column\s+(\d+))?\s*(,|$))re");
+    static const std::regex item(
+        R"re(^\s*(error|warning|note)(?:\s+(\d+))?\s+"([^"]*)"(?:\s+column\s+(\d+))?\s*(,|$))re");
     std::vector<Diagnostic> expected;
     if (!fs::exists(inDir)) return expected;
     for (const auto& entry : fs::recursive_directory_iterator(inDir)) {
@@ -260,7 +264,11 @@ std::vector<Diagnostic> inlineExpectations(const fs::path& inDir, std::vector<st
                 if (one[2].matched) {
                     int code = std::stoi(one[2]);
                     bool error = d.severity == "error";
-                    if (xasm::messageText(code) != d.text || xasm::isErrorSeverity(code) != error)
+                    // A message may be followed by its detail (a file name, a line).
+                    std::string_view message = xasm::messageText(code);
+                    bool textMatches = d.text.compare(0, message.size(), message) == 0 &&
+                                       (d.text.size() == message.size() || d.text[message.size()] == ' ');
+                    if (!textMatches || xasm::isErrorSeverity(code) != error)
                         faults.push_back(name + ":" + std::to_string(number) + ": code " + one[2].str() + " is " +
                                          (xasm::isErrorSeverity(code) ? "error" : "warning") + " \"" +
                                          std::string(xasm::messageText(code)) + "\"");
@@ -276,10 +284,11 @@ std::vector<Diagnostic> inlineExpectations(const fs::path& inDir, std::vector<st
     return expected;
 }
 
-// The FILE:LINE:COLUMN reports of +G; other lines of standard error go to `others`.
+// The FILE:LINE:COLUMN reports of +G and their notes (a line of a macro
+// expansion); other lines of standard error go to `others`.
 std::vector<Diagnostic> reportedDiagnostics(const std::string& errors, std::vector<std::string>& others)
 {
-    static const std::regex report(R"(^(.*?):(\d+):(?:(\d+):)? (error|warning): (.*)$)");
+    static const std::regex report(R"(^(.*?):(\d+):(?:(\d+):)? (error|warning|note): (.*)$)");
     std::vector<Diagnostic> reported;
     std::istringstream lines(errors);
     std::string line;

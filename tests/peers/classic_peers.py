@@ -9,7 +9,8 @@
 Each program under tests/peers/classic/ is written twice: NAME.asm in the
 classic Motorola layout as asm68/asm685 --syntax=motorola read it, and the
 same program in a peer's own syntax (NAME.crasm for crasm, the 6800;
-NAME.dasm for dasm with processor 68705, the 6805). Both are assembled,
+NAME.dasm for dasm with processor 68705, the 6805), with the files each
+includes (its own, in its own syntax). Both are assembled,
 both outputs are turned into one form with srecord's srec_cat (S-records
 at their load addresses, then a binary image over the range that either
 covers, gaps filled with $FF) and compared byte for byte. Our run must also
@@ -31,10 +32,13 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 PROGRAMS = os.path.join(HERE, "classic")
 SKIPPED = 77
 
-# (program name, our assembler, peer, peer source suffix)
+# (program name, our assembler, peer, peer source suffix, the files each
+# version includes)
 CASES = [
-    ("minimon", "asm68", "crasm", ".crasm"),
-    ("keypad", "asm685", "dasm", ".dasm"),
+    ("minimon", "asm68", "crasm", ".crasm", []),
+    ("keypad", "asm685", "dasm", ".dasm", []),
+    ("stack6800", "asm68", "crasm", ".crasm", ["stack6800.inc", "stack6800.crasm.inc"]),
+    ("stack6805", "asm685", "dasm", ".dasm", ["stack6805.inc", "stack6805.dasm.inc"]),
 ]
 
 
@@ -133,7 +137,7 @@ def main():
         print("srec_cat/srec_info not found (package srecord): classic-syntax peer comparison skipped")
         return SKIPPED
     compared, failed = 0, 0
-    for name, ours_name, peer, suffix in CASES:
+    for name, ours_name, peer, suffix, included in CASES:
         if not shutil.which(peer):
             print("%s not found (apt-get install %s): %s skipped" % (peer, peer, name))
             continue
@@ -142,6 +146,8 @@ def main():
             peer_source = name + suffix
             shutil.copy(os.path.join(PROGRAMS, source), os.path.join(work, source))
             shutil.copy(os.path.join(PROGRAMS, peer_source), os.path.join(work, peer_source))
+            for file in included:
+                shutil.copy(os.path.join(PROGRAMS, file), os.path.join(work, file))
             try:
                 peer_file = peer_srecords(peer, peer_source, work)
                 if args.peers_only:

@@ -17,6 +17,8 @@
 // them the console input is empty). Further words of its info string:
 //   files=a.asm,b.asm  files in the current directory, each holding one NOP
 //   diagnostics=..., status=N  as above
+// A fenced block whose info string is "source NAME" holds a further input
+// file of the next example (an included file, say), lines ending in CR LF.
 // The summary is expected only when the run got as far as assembling.
 // Fenced blocks after an example (up to the next example) show what it produces:
 //   listing           lines of the listing NAME.LST
@@ -62,11 +64,13 @@ struct Example {
     std::string name = "T";
     bool bareLineFeeds = false;
     std::string source;
+    std::vector<std::pair<std::string, std::string>> inputs;  // further files: name, content
     std::vector<Expectation> expectations;
 };
 
 struct Manual {
     std::vector<Example> examples;
+    std::vector<std::pair<std::string, std::string>> pendingInputs;  // for the next example
     std::vector<std::string> faults;  // blocks the reader could not make sense of
 };
 
@@ -161,6 +165,8 @@ void readCommand(Manual& manual, int start, const std::vector<std::string>& word
     example.program = command[0];
     example.arguments.assign(command.begin() + 1, command.end());
     example.typed.assign(body.begin() + 1, body.end());
+    example.inputs = std::move(manual.pendingInputs);
+    manual.pendingInputs.clear();
     manual.examples.push_back(example);
 }
 
@@ -183,6 +189,12 @@ Manual readManual(const std::string& path)
         for (++i; i < lines.size() && lines[i].rfind("```", 0) != 0; ++i) body.push_back(lines[i]);
         if (words.empty()) continue;
         const std::string& kind = words[0];
+        if (kind == "source" && words.size() == 2) {
+            std::string content;
+            for (const std::string& line : body) content += line + "\r\n";
+            manual.pendingInputs.emplace_back(words[1], content);
+            continue;
+        }
         if (kind == "command") {
             readCommand(manual, start, words, body);
             continue;
@@ -207,6 +219,8 @@ Manual readManual(const std::string& path)
                     manual.faults.push_back("line " + std::to_string(start) + ": unknown word " + word);
             }
             for (const std::string& line : body) example.source += line + (example.bareLineFeeds ? "\n" : "\r\n");
+            example.inputs = std::move(manual.pendingInputs);
+            manual.pendingInputs.clear();
             manual.examples.push_back(example);
             continue;
         }
@@ -299,6 +313,8 @@ std::vector<int> reportedDiagnostics(const std::string& console)
         size_t at;
         if (line.rfind(" ***** ", 0) == 0 && (at = line.find(" in line ")) != std::string::npos)
             codes.push_back(codeOfMessage(line.substr(7, at - 7)));
+        else if (line.rfind(" ***** ", 0) == 0 && (at = line.rfind(" after the last line")) != std::string::npos)
+            codes.push_back(codeOfMessage(line.substr(7, at - 7)));
         else if ((at = line.find(" on line:")) != std::string::npos)
             codes.push_back(codeOfMessage(line.substr(0, at)));
     }
@@ -311,6 +327,7 @@ void checkExample(const Example& example)
 {
     SCOPED_TRACE(example.program + " example at line " + std::to_string(example.line) + " of the manual");
     xasm::testing::MemoryRun run;
+    for (const auto& [name, content] : example.inputs) run.platform.setFile(name, content);
     if (example.commandLine) {
         for (const std::string& file : example.files) run.platform.setFile(file, "        NOP\r\n");
         for (const std::string& line : example.typed) run.platform.addConsoleInput(line);

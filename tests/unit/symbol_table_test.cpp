@@ -63,7 +63,7 @@ TEST(SymbolTable, LoadsTheKeywordRowsOfATarget)
 {
     SymbolTable table;
     table.loadKeywords(testing::asm685().keywordRows);
-    EXPECT_EQ(table.size(), 115u);
+    EXPECT_EQ(table.size(), 128u);
     const SymbolRecord& lda = table[table.lookup(makeName("LDA"), false)];
     EXPECT_EQ(lda.kind, 0x5D);
     EXPECT_TRUE(lda.defined && lda.valueKnown && !lda.redefinable);
@@ -75,7 +75,7 @@ TEST(SymbolTable, LoadsTheKeywordRowsOfATarget)
 
     SymbolTable other;
     other.loadKeywords(testing::asm68().keywordRows);
-    EXPECT_EQ(other.size(), 134u);
+    EXPECT_EQ(other.size(), 147u);
 }
 
 TEST(SymbolTable, AHigherLevelAddsItsRowsWhereTheNamesAreFree)
@@ -87,11 +87,11 @@ TEST(SymbolTable, AHigherLevelAddsItsRowsWhereTheNamesAreFree)
     table[user].kind = TK_SYMBOL;
     SymbolRef seen = table.lookup(makeName("IDIV"), true);  // scanned, never used as a symbol
     table.admitKeywords(testing::asm68().keywordRows, 2);
-    EXPECT_EQ(table.size(), 134u + 17u + 2u);  // the rows of level 2, TEST and IDIV
+    EXPECT_EQ(table.size(), 147u + 17u + 2u);  // the rows of level 2, TEST and IDIV
     EXPECT_EQ(table[table.lookup(makeName("LDD"), false)].level, 2);
     EXPECT_EQ(table[seen].kind, TK_UNDEFINED);
     table.admitKeywords(testing::asm68().keywordRows, 3);
-    EXPECT_EQ(table.size(), 134u + 17u + 22u);  // TEST, a user symbol, left out; IDIV, seen, taken
+    EXPECT_EQ(table.size(), 147u + 17u + 22u);  // TEST, a user symbol, left out; IDIV, seen, taken
     EXPECT_EQ(table[user].kind, TK_SYMBOL);
     EXPECT_EQ(table[seen].level, 3);
     EXPECT_TRUE(table[seen].defined && table[seen].kind > TK_LAST_NON_MNEMONIC);

@@ -25,7 +25,9 @@ syntax keyword asm68Mnemonic ABX ABY ADDD ASLD CPD CPY DEY FDIV IDIV INY LDD LDY
 syntax keyword asm68Mnemonic PULX PULY STD STY SUBD TEST TSY TYS XGDX XGDY
 syntax keyword asm68Directive .ORG .PAGE .DB .DW .DRW .DS .RS .EQU .SET .CEQU .CSET .OPDEF
 syntax keyword asm68Directive .SEGMENT .CODE .TITLE .EJECT .COMMAND .NULL .END
+syntax keyword asm68Directive .INCLUDE .INCBIN .IF .ELSEIF .ELSE .ENDIF .IFDEF .IFNDEF .MACRO .ENDM .EXITM .REPT .ENDR
 syntax keyword asm68ClassicDirective ORG EQU SET FCB FDB FCC RMB BSZ ZMB FILL NAM TTL PAGE SPC OPT END
+syntax keyword asm68ClassicDirective INCLUDE IF ELSEIF ELSE ENDIF ENDC IFDEF IFNDEF MACRO ENDM EXITM REPT ENDR
 syntax keyword asm68Register X X1 X2 Y
 syntax keyword asm68Operator OR XOR NOT MOD SHL SHR
 

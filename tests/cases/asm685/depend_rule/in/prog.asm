@@ -1,0 +1,3 @@
+ .INCLUDE "defs.inc"
+ .INCBIN "my font.bin"
+ .INCLUDE "defs.inc"

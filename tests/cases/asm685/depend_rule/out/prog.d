@@ -1,0 +1,1 @@
+PROG.OBJ: prog.asm inc/defs.inc inc/more.inc my\ font.bin

@@ -1,0 +1,7 @@
+ .SEGMENT DATA,$200
+ NOP
+ DATA
+ .DB 1,2
+ .CODE
+ NOP
+ .END $100

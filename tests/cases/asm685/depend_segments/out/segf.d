@@ -1,0 +1,1 @@
+CODE.SEG DATA.SEG: segf.asm

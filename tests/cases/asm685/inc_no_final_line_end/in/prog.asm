@@ -1,0 +1,5 @@
+ .MACRO M
+ .DB 7
+ .ENDM
+ .INCLUDE "x.inc"
+ M

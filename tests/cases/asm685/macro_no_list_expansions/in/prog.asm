@@ -1,0 +1,9 @@
+ .MACRO TWO
+ NOP
+ .DB 300
+ .ENDM
+ TWO
+ .REPT 2
+ .DB 1,2,3,4,5,6,7,8,9
+ .ENDR
+ NOP

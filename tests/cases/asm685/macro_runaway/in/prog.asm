@@ -1,0 +1,6 @@
+ .MACRO LOOP
+ NOP
+ LOOP
+ .ENDM
+ LOOP
+ .DB 1

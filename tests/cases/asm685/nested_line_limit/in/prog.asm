@@ -1,0 +1,4 @@
+ .REPT 100
+ NOP
+ .ENDR
+ .DB 1
