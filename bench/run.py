@@ -11,8 +11,10 @@ For each processor and size it generates the program in each syntax
 (bench/generate.py) into a scratch directory, runs every program once to warm
 the page cache, then runs them N times in turn (floor, ours, each peer; then
 again), so that each run of ours has a run of the floor and of each peer
-beside it in time. Ours runs twice: on the program in the native dialect, and
-("classic") on the same program in the classic layout with --syntax=motorola.
+beside it in time. Ours runs three times: on the program in the native
+dialect, ("classic") on the same program in the classic layout with
+--syntax=motorola, and ("stack") on the program through included files,
+macros, conditions, local labels and repetitions.
 It prints each program's median wall, user and system
 seconds, lines per second, peak resident memory, its time as a multiple of
 the floor's (the median of the ratios of the runs of one round), and for ours
@@ -71,9 +73,10 @@ class Floor(Program):
 
 
 def generate(cpu, syntax, lines, path):
+    """The program, and for "stack" its included files beside it."""
     with open(path, "w") as out:
         subprocess.run([sys.executable, os.path.join(HERE, "generate.py"), "--cpu", cpu, "--syntax", syntax,
-                        "--lines", str(lines)], stdout=out, check=True)
+                        "--lines", str(lines), "--dir", os.path.dirname(path)], stdout=out, check=True)
 
 
 def run_once(program, workdir):
@@ -112,10 +115,11 @@ class Dasm(Program):
 
 
 def lineup(cpu, build, floor_path, peers):
-    """The floor, then ours (native and classic), then the peers that are installed."""
+    """The floor, then ours (native, classic, stack), then the peers that are installed."""
     ours = os.path.join(build, "src", "asm685" if cpu == "6805" else "asm68")
     runs = [Floor(floor_path), Program(os.path.basename(ours), "ours", [ours], ours=True),
-            Program("classic", "motorola", [ours, "--syntax=motorola"], ours=True)]
+            Program("classic", "motorola", [ours, "--syntax=motorola"], ours=True),
+            Program("stack", "stack", [ours], ours=True)]
     if peers and shutil.which("dasm"):
         runs.append(Dasm("dasm", "dasm", []))
     if peers and cpu == "6800" and shutil.which("crasm"):

@@ -36,6 +36,10 @@ SOURCES = {
     "bench6800-classic": ("PROG.ASM", BENCH, ["--cpu", "6800", "--syntax", "motorola"]),
     "mixed6805-classic": ("MIX.ASM", MIXED, ["--cpu", "6805", "--syntax", "classic"]),
     "mixed6800-classic": ("MIX.ASM", MIXED, ["--cpu", "6800", "--syntax", "classic"]),
+    # The benchmark program through included files, a macro, conditions,
+    # local labels and repetitions; the included files are written beside it.
+    "bench6805-stack": ("PROG.ASM", BENCH, ["--cpu", "6805", "--syntax", "stack", "--dir", "."]),
+    "bench6800-stack": ("PROG.ASM", BENCH, ["--cpu", "6800", "--syntax", "stack", "--dir", "."]),
 }
 
 REPORTS = ["--map=MIX.MAP", "--noice=MIX.NOI", "--xref=MIX.XRF"]
@@ -57,6 +61,11 @@ GROUPS = {
         ("mixed6805-classic", "asm685", "mixed6805-classic", ["+C", "+D", "+W100"]),
         ("mixed6800-classic-reports", "asm68", "mixed6800-classic", ["+C", "+D", "--xref"] + REPORTS[:2]),
         ("mixed6800-classic-report-files", "asm68", "mixed6800-classic", ["+C", "-S", "+H0"] + REPORTS),
+    ],
+    "stack": [
+        ("bench6805-stack", "asm685", "bench6805-stack", ["+D", "--depend=PROG.D"]),
+        ("bench6800-stack-no-expansions", "asm68", "bench6800-stack", ["+D", "--no-list-expansions", "-O"]),
+        ("bench6805-stack-reports", "asm685", "bench6805-stack", ["+D", "--xref"] + REPORTS[:2]),
     ],
 }
 
@@ -88,27 +97,32 @@ def digest(data):
 
 
 def write_source(name, folder):
+    """The files of a source, by name: the program and what it includes."""
     file_name, generator, arguments = SOURCES[name]
-    path = os.path.join(folder, file_name)
-    with open(path, "wb") as out:
-        subprocess.run([sys.executable, generator] + arguments + ["--lines", str(LINES)], stdout=out, check=True)
-    with open(path, "rb") as source:
-        return file_name, source.read()
+    with open(os.path.join(folder, file_name), "wb") as out:
+        subprocess.run([sys.executable, generator] + arguments + ["--lines", str(LINES)], stdout=out, check=True,
+                       cwd=folder)
+    files = {}
+    for written in sorted(os.listdir(folder)):
+        with open(os.path.join(folder, written), "rb") as source:
+            files[written] = source.read()
+    return file_name, files
 
 
 def run(programs, sources, spec, scratch):
     """The lines of one run: its status, console and each file it wrote."""
     name, program, source, switches = spec
-    file_name, text = sources[source]
+    file_name, inputs = sources[source]
     folder = tempfile.mkdtemp(dir=scratch)
-    with open(os.path.join(folder, file_name), "wb") as out:
-        out.write(text)
+    for input_name, text in inputs.items():
+        with open(os.path.join(folder, input_name), "wb") as out:
+            out.write(text)
     done = subprocess.run([programs[program]] + switches + [file_name], cwd=folder, stdin=subprocess.DEVNULL,
                           stdout=subprocess.PIPE, stderr=subprocess.PIPE)
     lines = [f"{name} status {done.returncode}", f"{name} stdout {digest(done.stdout)}",
              f"{name} stderr {digest(done.stderr)}"]
     for output in sorted(os.listdir(folder)):
-        if output != file_name:
+        if output not in inputs:
             with open(os.path.join(folder, output), "rb") as written:
                 lines.append(f"{name} {output} {digest(written.read())}")
     return lines
