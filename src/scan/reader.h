@@ -94,6 +94,22 @@ struct SourceReader {
         if (countColumns) ++sourceColumn;
     }
 
+    // The bytes of the block from the current character on: `available()`
+    // of them, the current character first. A scanner looks ahead in them
+    // and then passes over what it took in one step.
+    // (Before the first character is read, nothing is available.)
+    const uint8_t* cursor() const { return readPosition == 0 ? data : data + readPosition - 1; }
+    size_t available() const { return readPosition == 0 ? 0 : validEnd - (readPosition - 1); }
+    // Passes over `count` characters from the current one, exactly as that
+    // many readChar calls would: none of them may be a line feed, and the
+    // character after them must lie in the block (count < available()).
+    void passOver(size_t count)
+    {
+        readPosition += count;
+        curChar = data[readPosition - 1];
+        if (countColumns) sourceColumn = static_cast<uint8_t>(sourceColumn + count);
+    }
+
     // Reads on while `keep[curChar]` is set, exactly as that many readChar
     // calls would, and hands each run of kept characters to
     // `sink(const uint8_t* bytes, size_t count)` straight from the buffer.

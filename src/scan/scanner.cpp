@@ -20,6 +20,87 @@ using namespace chars;
 constexpr std::array<bool, 256> NAME_CHARS = characterSet([](uint8_t c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '.';
 });
+constexpr std::array<bool, 256> HEX_DIGIT_CHARS = characterSet([](uint8_t c) { return isHexDigit(c); });
+
+// How many of the `count` bytes at `bytes` belong to a run of `set`.
+size_t runOf(const std::array<bool, 256>& set, const uint8_t* bytes, size_t count)
+{
+    size_t run = 0;
+    while (run < count && set[bytes[run]]) ++run;
+    return run;
+}
+
+// The digits of a number in one base, up to the first that is not one of
+// its digits. The value is kept modulo 2^32, so its low 16 bits are the
+// number's and a run of up to five digits is exact.
+struct Conversion {
+    uint32_t value = 0;
+    bool stopped = false;
+};
+
+Conversion convertDigits(const uint8_t* digits, size_t count, unsigned base)
+{
+    Conversion conversion;
+    for (size_t i = 0; i < count; ++i) {
+        unsigned digit = digitValue(digits[i]);
+        if (digit >= base) {
+            conversion.stopped = true;
+            break;
+        }
+        conversion.value = conversion.value * base + digit;
+    }
+    return conversion;
+}
+
+// Passes over blanks and tabs: from the block in one look, unless the run
+// goes on in the next block.
+void skipBlankRun(SourceReader& reader)
+{
+    size_t available = reader.available();
+    size_t run = runOf(BLANKS, reader.cursor(), available);
+    if (run < available)
+        reader.passOver(run);
+    else
+        reader.consumeWhile<RunKind::Blanks>(BLANKS, [](const uint8_t*, size_t) {});
+}
+
+// Where the line that starts at `bytes[0]` ends: the first control
+// character other than a tab, or `count` when the bytes hold none.
+size_t lineEndOf(const uint8_t* bytes, size_t count)
+{
+    size_t at = wordsOfRun<RunKind::Text>(bytes, count);
+    while (at < count && (bytes[at] >= 32 || bytes[at] == TAB)) ++at;
+    return at;
+}
+
+// The names on the line after the one at `bytes[0]`, when both lines lie
+// in the block: their index slots are asked for now, a line before their
+// lookups, so that a new name (a label being defined, a forward reference)
+// does not wait for its slot at a random place of a large table. The look
+// stops at a comment or a string, where no name is looked up.
+void prefetchNamesAfter(const uint8_t* bytes, size_t count, const SymbolTable& symbols)
+{
+    size_t at = lineEndOf(bytes, count);
+    while (at < count && (bytes[at] == CR || bytes[at] == LF || bytes[at] == FF)) ++at;
+    size_t end = at + lineEndOf(bytes + at, count - at);
+    if (end >= count) return;
+    while (at < end) {
+        uint8_t c = bytes[at];
+        if (c == ';' || c == '"' || c == '\'') return;
+        if (!(isLetter(c) || c == '.' || c == '_')) {
+            ++at;
+            // The letters of a number ($1F, 0AH) are no name.
+            if (isDigit(c) || c == '$')
+                while (at < end && NAME_CHARS[bytes[at]]) ++at;
+            continue;
+        }
+        SymbolName name = BLANK_NAME;
+        size_t length = 0;
+        for (; at < end && NAME_CHARS[bytes[at]]; ++at)
+            if (length < NAME_LENGTH) name[length++] = toUpper(bytes[at]);
+        symbols.prefetch(name);
+    }
+}
 
 // One scan of one token.
 class TokenScan {
@@ -67,6 +148,7 @@ public:
             consume();
             if (reader_.curChar == LF) consume();
             if (reader_.curChar == FF) consume();
+            if (state_.inPass1) prefetchNamesAfter(reader_.cursor(), reader_.available(), symbols_);
             return;
         case '"': stringConstant(); return;
         case '\'': characterConstant(); return;
@@ -129,10 +211,7 @@ public:
 private:
     void consume() { reader_.readChar(); }
 
-    void skipBlanks()
-    {
-        reader_.consumeWhile<RunKind::Blanks>(BLANKS, [](const uint8_t*, size_t) {});
-    }
+    void skipBlanks() { skipBlankRun(reader_); }
 
     void punctuation(TokenCode code)
     {
@@ -213,10 +292,20 @@ private:
         token_.name = BLANK_NAME;
         token_.name[0] = toUpper(static_cast<uint8_t>(token_.text[0]));
         token_.nameEmpty = false;
-        size_t length = 1;
-        reader_.consumeWhile(NAME_CHARS, [&](const uint8_t* chars, size_t count) {
-            for (size_t i = 0; i < count && length < NAME_LENGTH; ++i) token_.name[length++] = toUpper(chars[i]);
-        });
+        // The rest of the name from the block in one look, unless it goes
+        // on in the next block.
+        const uint8_t* chars = reader_.cursor();
+        size_t available = reader_.available();
+        size_t run = runOf(NAME_CHARS, chars, available);
+        if (run < available) {
+            for (size_t i = 0; i < run && i < NAME_LENGTH - 1; ++i) token_.name[i + 1] = toUpper(chars[i]);
+            reader_.passOver(run);
+        } else {
+            size_t length = 1;
+            reader_.consumeWhile(NAME_CHARS, [&](const uint8_t* part, size_t count) {
+                for (size_t i = 0; i < count && length < NAME_LENGTH; ++i) token_.name[length++] = toUpper(part[i]);
+            });
+        }
         if (reader_.curChar == ':') {
             consume();
             token_.code = TK_LABEL;
@@ -240,27 +329,8 @@ private:
         token_.value = value;
     }
 
-    // The conversion of the digit run in one base, fed a character at a time.
-    // The value is kept modulo 2^32, so its low 16 bits are the number's
-    // and a run of up to five digits is exact.
-    struct Conversion {
-        unsigned base;
-        uint32_t value = 0;
-        bool stopped = false;
-        void feed(uint8_t c)
-        {
-            if (stopped) return;
-            unsigned digit = digitValue(c);
-            if (digit >= base) {
-                stopped = true;
-                return;
-            }
-            value = value * base + digit;
-        }
-    };
-
-    // A number with a leading digit: the run of hexadecimal digits is
-    // converted in every base at once, and the base is chosen at its end.
+    // A number with a leading digit: the run of hexadecimal digits (its
+    // first MAX_DIGIT_RUN - 1 count), then the base chosen at its end.
     void number()
     {
         bool leadingZero = false;
@@ -273,47 +343,54 @@ private:
                 return;
             }
         }
-        Conversion binary {2}, octal {8}, decimal {10}, hex {16};
-        Conversion binaryBefore = binary, decimalBefore = decimal;  // without the last character
-        uint8_t last = '0';
-        int runLength = 1;
-        while (isHexDigit(reader_.curChar)) {
-            if (runLength < MAX_DIGIT_RUN) {
-                uint8_t c = reader_.curChar;
-                binaryBefore = binary;
-                decimalBefore = decimal;
-                binary.feed(c);
-                octal.feed(c);
-                decimal.feed(c);
-                hex.feed(c);
-                last = c;
-                ++runLength;
-            }
-            consume();
+        constexpr size_t COUNTED = MAX_DIGIT_RUN - 1;
+        const uint8_t* digits = reader_.cursor();
+        size_t available = reader_.available();
+        size_t run = runOf(HEX_DIGIT_CHARS, digits, available);
+        if (run < available) {
+            reader_.passOver(run);
+            numberValue(digits, std::min(run, COUNTED), leadingZero);
+            return;
         }
+        // The run goes on in the next block: its counted digits are kept.
+        std::array<uint8_t, COUNTED> kept;
+        size_t count = 0;
+        for (; isHexDigit(reader_.curChar); consume())
+            if (count < COUNTED) kept[count++] = reader_.curChar;
+        numberValue(kept.data(), count, leadingZero);
+    }
+
+    // The value of the digits in the base their suffix (the current
+    // character) or their last digit names: O or Q octal, H hexadecimal, a
+    // last B binary and a last D decimal (that letter no digit then), a
+    // leading zero octal, else decimal.
+    void numberValue(const uint8_t* digits, size_t count, bool leadingZero)
+    {
         uint8_t suffix = reader_.curChar;
+        uint8_t last = count > 0 ? digits[count - 1] : '0';
+        Conversion decimal = convertDigits(digits, count, 10);
         // 1$ to 65535$: decimal digits without a leading zero, then $.
-        if (suffix == '$' && !leadingZero && !decimal.stopped && runLength <= 6 && decimal.value >= 1 &&
+        if (suffix == '$' && !leadingZero && !decimal.stopped && count <= 5 && decimal.value >= 1 &&
             decimal.value <= 65535) {
             localLabel(static_cast<uint16_t>(decimal.value));
             return;
         }
-        uint16_t value;
+        uint32_t value;
         if (suffix == 'O' || suffix == 'o' || suffix == 'Q' || suffix == 'q') {
-            value = static_cast<uint16_t>(octal.value);
+            value = convertDigits(digits, count, 8).value;
             consume();
         } else if (suffix == 'H' || suffix == 'h') {
-            value = static_cast<uint16_t>(hex.value);
+            value = convertDigits(digits, count, 16).value;
             consume();
         } else if (last == 'B' || last == 'b') {
-            value = static_cast<uint16_t>(binaryBefore.value);
+            value = convertDigits(digits, count - 1, 2).value;
         } else if (last == 'D' || last == 'd') {
-            value = static_cast<uint16_t>(decimalBefore.value);
+            value = convertDigits(digits, count - 1, 10).value;
         } else {
-            value = static_cast<uint16_t>(leadingZero ? octal.value : decimal.value);
+            value = leadingZero ? convertDigits(digits, count, 8).value : decimal.value;
         }
         token_.code = TK_NUMBER;
-        token_.value = value;
+        token_.value = static_cast<uint16_t>(value);
     }
 
     // 1$: defines a local label of the current stretch of source; 1$ refers
@@ -442,7 +519,7 @@ void Scanner::nextToken()
     // A run of blanks would only make a TK_BLANK token that is dropped at
     // once, so it is passed over before the scan.
     do {
-        reader_.consumeWhile<RunKind::Blanks>(BLANKS, [](const uint8_t*, size_t) {});
+        skipBlankRun(reader_);
         scanNative();
     } while (token_.code == TK_BLANK);
 }

@@ -121,6 +121,8 @@ SymbolRef SymbolTable::appendRecord(const SymbolName& name)
     return ref;
 }
 
+uint32_t SymbolTable::hashOfName(const SymbolName& name) { return hashOfKey(nameKey(name)); }
+
 SymbolRef SymbolTable::lookup(const SymbolName& name, bool insert)
 {
     uint64_t key = nameKey(name);

@@ -101,6 +101,10 @@ public:
     // Finds the record of `name`; inserts a fresh one when it is absent and
     // `insert` is set, else returns NO_SYMBOL.
     SymbolRef lookup(const SymbolName& name, bool insert);
+    // Starts bringing the index slot of `name` into the cache, for a lookup
+    // of it a while later: the slot of a new name lies at a random place of
+    // a large table, and waiting for it would cost more than the lookup.
+    void prefetch(const SymbolName& name) const { index_.prefetch(hashOfName(name)); }
     // The same with insertion, for a local label, which the symbol pages and
     // the symbol file never show.
     SymbolRef lookupHidden(const SymbolName& name);
@@ -177,6 +181,7 @@ private:
             }
         }
         void insert(uint32_t hash, SymbolRef ref);
+        void prefetch(uint32_t hash) const { __builtin_prefetch(&slots_[hash & (slots_.size() - 1)]); }
 
     private:
         void place(uint32_t hash, SymbolRef ref);
@@ -184,6 +189,7 @@ private:
         size_t used_ = 0;
     };
 
+    static uint32_t hashOfName(const SymbolName& name);
     SymbolRef appendRecord(const SymbolName& name);
     void setKeyword(SymbolRef ref, const KeywordEntry& row);
     void setClassicKeyword(const ClassicKeyword& row);
