@@ -2,6 +2,7 @@
 #include "symbols/symbol_table.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 namespace xasm {
@@ -29,21 +30,13 @@ constexpr auto DIRECTIVE_ENTRIES = sharedKeywordEntriesOf(DIRECTIVE_ROWS);
 constexpr auto OPERATOR_ENTRIES = sharedKeywordEntriesOf(OPERATOR_ROWS);
 constexpr auto NATIVE_TABLE_ENTRIES = nativeTableEntries();
 
-uint64_t mixKey(uint64_t key)
-{
-    key ^= key >> 33;
-    key *= 0xff51afd7ed558ccdULL;
-    key ^= key >> 33;
-    key *= 0xc4ceb9fe1a85ec53ULL;
-    key ^= key >> 33;
-    return key;
-}
-
+// The last multiply carries the last characters into the top bits, which
+// pick the slot.
 uint32_t hashName(std::string_view upper)
 {
     uint32_t hash = 2166136261u;
     for (char c : upper) hash = (hash ^ static_cast<uint8_t>(c)) * 16777619u;
-    return hash;
+    return hash * 0x9E3779B1u;
 }
 
 size_t bucketOf(const SymbolName& name)
@@ -51,8 +44,6 @@ size_t bucketOf(const SymbolName& name)
     return static_cast<size_t>(BUCKET_CLASS[static_cast<uint8_t>(name[0])]) * BUCKET_CLASSES +
            BUCKET_CLASS[static_cast<uint8_t>(name[1])];
 }
-
-uint32_t hashOfKey(uint64_t key) { return static_cast<uint32_t>(mixKey(key)); }
 
 // The symbol pages list the user's symbols, local labels left out.
 bool isListed(const SymbolRecord& symbol) { return symbol.kind == TK_SYMBOL && !isLocalLabelName(symbol.name); }
@@ -68,11 +59,9 @@ bool mayDefine(const SymbolRecord& symbol)
 
 SymbolTable::SymbolTable() { clear(); }
 
-bool SymbolTable::releaseLateDirective(SymbolRef ref)
+bool SymbolTable::releaseDirective(SymbolRef ref)
 {
-    if (classic_ || ref == NO_SYMBOL) return false;
     SymbolRecord& record = records_[ref];
-    if (record.kind != DIR_TABLE) return false;
     SymbolRecord fresh;
     fresh.name = record.name;
     record = fresh;
@@ -89,11 +78,18 @@ void SymbolTable::clear()
     userIndex_.reset();
 }
 
+void SymbolTable::NameIndex::resize(unsigned bits)
+{
+    slots_.assign(size_t {1} << bits, IndexSlot {0, NO_SYMBOL});
+    shift_ = 32 - bits;
+    mask_ = slots_.size() - 1;
+    used_ = 0;
+}
+
 void SymbolTable::NameIndex::place(uint32_t hash, SymbolRef ref)
 {
-    size_t mask = slots_.size() - 1;
-    size_t slot = hash & mask;
-    while (slots_[slot].ref != NO_SYMBOL) slot = (slot + 1) & mask;
+    size_t slot = home(hash);
+    while (slots_[slot].ref != NO_SYMBOL) slot = next(slot);
     slots_[slot] = {hash, ref};
     ++used_;
 }
@@ -102,15 +98,18 @@ void SymbolTable::NameIndex::place(uint32_t hash, SymbolRef ref)
 // quarters of them: the old and the new table (a third of the new one more)
 // are held at once only for that moment, when the records are still fewer
 // than at the end.
-void SymbolTable::NameIndex::insert(uint32_t hash, SymbolRef ref)
+void SymbolTable::NameIndex::insert(uint32_t hash, SymbolRef ref, size_t slot)
 {
-    if ((used_ + 1) * 4 > slots_.size() * 3) {
-        std::vector<IndexSlot> old(slots_.size() * 2, IndexSlot {0, NO_SYMBOL});
-        old.swap(slots_);
-        used_ = 0;
-        for (const IndexSlot& entry : old)
-            if (entry.ref != NO_SYMBOL) place(entry.hash, entry.ref);
+    if ((used_ + 1) * 4 <= slots_.size() * 3) {
+        slots_[slot] = {hash, ref};
+        ++used_;
+        return;
     }
+    std::vector<IndexSlot> old;
+    old.swap(slots_);
+    resize(static_cast<unsigned>(std::countr_zero(old.size())) + 1);
+    for (const IndexSlot& entry : old)
+        if (entry.ref != NO_SYMBOL) place(entry.hash, entry.ref);
     place(hash, ref);
 }
 
@@ -121,16 +120,10 @@ SymbolRef SymbolTable::appendRecord(const SymbolName& name)
     return ref;
 }
 
-uint32_t SymbolTable::hashOfName(const SymbolName& name) { return hashOfKey(nameKey(name)); }
-
-SymbolRef SymbolTable::lookup(const SymbolName& name, bool insert)
+SymbolRef SymbolTable::insertName(const SymbolName& name, uint32_t hash, size_t slot)
 {
-    uint64_t key = nameKey(name);
-    uint32_t hash = hashOfKey(key);
-    SymbolRef found = index_.find(hash, [&](SymbolRef ref) { return nameKey(records_[ref].name) == key; });
-    if (found != NO_SYMBOL || !insert) return found;
     SymbolRef ref = appendRecord(name);
-    index_.insert(hash, ref);
+    index_.insert(hash, ref, slot);
     return ref;
 }
 
@@ -256,7 +249,8 @@ SymbolRef SymbolTable::lookupUser(std::string_view upper, std::string_view spell
 {
     if (upper.size() > LONG_NAME_LENGTH) upper = upper.substr(0, LONG_NAME_LENGTH);
     uint32_t hash = hashName(upper);
-    SymbolRef found = userIndex_.find(hash, [&](SymbolRef ref) { return upperName(ref) == upper; });
+    size_t slot = 0;
+    SymbolRef found = userIndex_.find(hash, [&](SymbolRef ref) { return upperName(ref) == upper; }, slot);
     if (found != NO_SYMBOL || !insert) return found;
 
     SymbolRef ref = appendRecord(makeName(upper));
@@ -264,7 +258,7 @@ SymbolRef SymbolTable::lookupUser(std::string_view upper, std::string_view spell
     LongName& entry = longNames_[ref];
     entry.offset = arena_.append(upper, spelling);
     entry.length = static_cast<uint8_t>(upper.size());
-    userIndex_.insert(hash, ref);
+    userIndex_.insert(hash, ref, slot);
     return ref;
 }
 

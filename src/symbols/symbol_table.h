@@ -100,11 +100,24 @@ public:
 
     // Finds the record of `name`; inserts a fresh one when it is absent and
     // `insert` is set, else returns NO_SYMBOL.
-    SymbolRef lookup(const SymbolName& name, bool insert);
+    // The found name's slot and record are read here and nowhere else, and
+    // the insertion is out of line, so that a hit costs a few instructions.
+    SymbolRef lookup(const SymbolName& name, bool insert)
+    {
+        uint64_t key = nameKey(name);
+        uint32_t hash = hashOfKey(key);
+        size_t slot = index_.home(hash);
+        for (;; slot = index_.next(slot)) {
+            IndexSlot entry = index_[slot];
+            if (entry.ref == NO_SYMBOL) break;
+            if (entry.hash == hash && nameKey(records_[entry.ref].name) == key) return entry.ref;
+        }
+        return insert ? insertName(name, hash, slot) : NO_SYMBOL;
+    }
     // Starts bringing the index slot of `name` into the cache, for a lookup
     // of it a while later: the slot of a new name lies at a random place of
     // a large table, and waiting for it would cost more than the lookup.
-    void prefetch(const SymbolName& name) const { index_.prefetch(hashOfName(name)); }
+    void prefetch(const SymbolName& name) const { index_.prefetch(hashOfKey(nameKey(name))); }
     // The same with insertion, for a local label, which the symbol pages and
     // the symbol file never show.
     SymbolRef lookupHidden(const SymbolName& name);
@@ -145,7 +158,11 @@ public:
     // source written before them used as a label or symbol stays its own.
     // Turns such a keyword's record into a fresh user name and returns true;
     // any other record is left as it is.
-    bool releaseLateDirective(SymbolRef ref);
+    // Every label asks: the test is inline, the release is not.
+    bool releaseLateDirective(SymbolRef ref)
+    {
+        return ref != NO_SYMBOL && records_[ref].kind == DIR_TABLE && !classic_ && releaseDirective(ref);
+    }
     // Finds the user's name `upper` (upper case, at most 32 characters);
     // inserts it when it is absent and `insert` is set, with `spelling` (the
     // name as written) as the spelling shown until a definition gives one.
@@ -165,31 +182,56 @@ private:
         uint32_t hash;
         SymbolRef ref;  // NO_SYMBOL: empty
     };
-    // An open-addressing hash of 2^n slots, at most three quarters full.
+    // An open-addressing hash of 2^n slots, at most three quarters full,
+    // probed linearly from the slot that the top n bits of the hash pick.
+    // Top bits, not bottom ones: a multiplicative hash mixes every bit of
+    // the name into them, and when the slots are doubled the entries keep
+    // their order, so that the new table is written front to back.
     class NameIndex {
     public:
-        void reset() { slots_.assign(1024, IndexSlot {0, NO_SYMBOL}); used_ = 0; }
-        // The ref of the first slot with `hash` that `same(ref)` accepts.
+        void reset() { resize(INITIAL_BITS); }
+        size_t home(uint32_t hash) const { return hash >> shift_; }
+        size_t next(size_t slot) const { return (slot + 1) & mask_; }
+        IndexSlot operator[](size_t slot) const { return slots_[slot]; }
+        // The ref of the first slot with `hash` that `same(ref)` accepts;
+        // `slot` ends at that slot, or at the empty one that ends the probe.
         template <class Same>
-        SymbolRef find(uint32_t hash, Same&& same) const
+        SymbolRef find(uint32_t hash, Same&& same, size_t& slot) const
         {
-            size_t mask = slots_.size() - 1;
-            for (size_t slot = hash & mask;; slot = (slot + 1) & mask) {
-                const IndexSlot& entry = slots_[slot];
+            for (slot = home(hash);; slot = next(slot)) {
+                IndexSlot entry = slots_[slot];
                 if (entry.ref == NO_SYMBOL) return NO_SYMBOL;
                 if (entry.hash == hash && same(entry.ref)) return entry.ref;
             }
         }
-        void insert(uint32_t hash, SymbolRef ref);
-        void prefetch(uint32_t hash) const { __builtin_prefetch(&slots_[hash & (slots_.size() - 1)]); }
+        // Enters `ref` in `slot`, the empty slot that the probe for `hash`
+        // ended at (another one when the slots are doubled first).
+        void insert(uint32_t hash, SymbolRef ref, size_t slot);
+        // The empty asm tells the compiler that the prefetch matters: a
+        // function whose only effect is a prefetch is otherwise taken for a
+        // pure one, and its calls dropped.
+        void prefetch(uint32_t hash) const
+        {
+            const IndexSlot* slot = slots_.data() + home(hash);
+            __builtin_prefetch(slot);
+            asm volatile("" : : "r"(slot));
+        }
 
     private:
+        static constexpr unsigned INITIAL_BITS = 10;
+        void resize(unsigned bits);
         void place(uint32_t hash, SymbolRef ref);
         std::vector<IndexSlot> slots_;
+        unsigned shift_ = 32;
+        size_t mask_ = 0;
         size_t used_ = 0;
     };
 
-    static uint32_t hashOfName(const SymbolName& name);
+    // One multiply by an odd constant (the golden ratio's 2^64 fraction),
+    // whose top 32 bits depend on every character of the name.
+    static uint32_t hashOfKey(uint64_t key) { return static_cast<uint32_t>((key * 0x9E3779B97F4A7C15ULL) >> 32); }
+    SymbolRef insertName(const SymbolName& name, uint32_t hash, size_t slot);
+    bool releaseDirective(SymbolRef ref);
     SymbolRef appendRecord(const SymbolName& name);
     void setKeyword(SymbolRef ref, const KeywordEntry& row);
     void setClassicKeyword(const ClassicKeyword& row);
