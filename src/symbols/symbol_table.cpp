@@ -45,6 +45,48 @@ size_t bucketOf(const SymbolName& name)
            BUCKET_CLASS[static_cast<uint8_t>(name[1])];
 }
 
+// Below this many symbols a comparison sort beats another counting pass.
+constexpr size_t RADIX_CUTOFF = 48;
+
+// Sorts `symbols` in place by key, a byte at a time from the first one in
+// which the keys differ (a count of that byte and a move of every symbol to
+// its byte's range), and by `order` once a range is small or its keys are
+// equal. The bytes that all keys of a range share cost one pass: the
+// benchmark's names agree in their letter and most leading digits.
+template <class Order>
+void sortByKey(std::span<ListedSymbol> symbols, const Order& order)
+{
+    if (symbols.size() <= RADIX_CUTOFF) {
+        std::sort(symbols.begin(), symbols.end(), order);
+        return;
+    }
+    uint64_t differing = 0;
+    for (const ListedSymbol& symbol : symbols) differing |= symbol.key ^ symbols[0].key;
+    if (differing == 0) {
+        std::sort(symbols.begin(), symbols.end(), order);
+        return;
+    }
+    unsigned shift = 56 - (static_cast<unsigned>(std::countl_zero(differing)) & ~7u);
+    auto byteOf = [shift](const ListedSymbol& symbol) { return static_cast<unsigned>(symbol.key >> shift) & 0xFF; };
+    std::array<uint32_t, 257> start {};
+    for (const ListedSymbol& symbol : symbols) ++start[byteOf(symbol) + 1];
+    for (size_t byte = 0; byte < 256; ++byte) start[byte + 1] += start[byte];
+    std::array<uint32_t, 256> next;
+    std::copy(start.begin(), start.end() - 1, next.begin());
+    for (unsigned byte = 0; byte < 256; ++byte) {
+        while (next[byte] < start[byte + 1]) {
+            ListedSymbol& symbol = symbols[next[byte]];
+            unsigned home = byteOf(symbol);
+            if (home == byte)
+                ++next[byte];
+            else
+                std::swap(symbol, symbols[next[home]++]);
+        }
+    }
+    for (size_t byte = 0; byte < 256; ++byte)
+        if (start[byte + 1] - start[byte] > 1) sortByKey(symbols.subspan(start[byte], start[byte + 1] - start[byte]), order);
+}
+
 // The symbol pages list the user's symbols, local labels left out.
 bool isListed(const SymbolRecord& symbol) { return symbol.kind == TK_SYMBOL && !isLocalLabelName(symbol.name); }
 
@@ -155,8 +197,8 @@ std::vector<ListedSymbol> SymbolTable::symbolsInPageOrder() const
         return nameA != nameB ? nameA < nameB : a.ref < b.ref;
     };
     for (size_t bucket = 0; bucket < BUCKETS; ++bucket) {
-        auto first = listed.begin() + start[bucket], last = listed.begin() + start[bucket + 1];
-        if (!std::is_sorted(first, last, order)) std::sort(first, last, order);
+        std::span<ListedSymbol> range(listed.begin() + start[bucket], listed.begin() + start[bucket + 1]);
+        if (!std::is_sorted(range.begin(), range.end(), order)) sortByKey(range, order);
     }
     return listed;
 }
