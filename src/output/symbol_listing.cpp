@@ -2,6 +2,7 @@
 #include "output/symbol_listing.h"
 
 #include <algorithm>
+#include <cstring>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -47,16 +48,22 @@ void listSymbolEntry(const SymbolTable& symbols, ListingWriter& listing, const A
                      const ListedSymbol& symbol, size_t nameWidth)
 {
     if (symbol.inSymbolFile) writeSymbolFileLine(symbols, listing, options, symbol);
+    // "=", the value and two blanks after the name.
+    constexpr size_t VALUE_PART = 7;
+    uint8_t entry[NAME_LENGTH + VALUE_PART];
+    uint8_t* value = entry + NAME_LENGTH;
+    value[0] = '=';
+    formatHexWord(value + 1, symbol.value);
+    value[5] = value[6] = ' ';
     if (symbols.classic()) {
         listing.put(paddedSpelling(symbols, symbol.ref, nameWidth));
-    } else {
-        SymbolName name = nameOfKey(symbol.key);
-        listing.put(std::string_view(name.data(), NAME_LENGTH));
+        listing.put(value, VALUE_PART);
+        return;
     }
-    // "=", the value and two blanks in one piece.
-    uint8_t value[7] = {'=', 0, 0, 0, 0, ' ', ' '};
-    formatHexWord(value + 1, symbol.value);
-    listing.put(value, sizeof value);
+    // A native entry in one piece.
+    SymbolName name = nameOfKey(symbol.key);
+    std::memcpy(entry, name.data(), NAME_LENGTH);
+    listing.put(entry, sizeof entry);
 }
 
 // Prints the gathered entries column by column: entry k of column c is
