@@ -179,27 +179,35 @@ std::vector<ListedSymbol> SymbolTable::symbolsInPageOrder() const
     // one array, so that only the buckets' ranges are left to sort.
     constexpr size_t BUCKETS = BUCKET_CLASSES * BUCKET_CLASSES;
     std::vector<uint32_t> start(BUCKETS + 1, 0);
-    for (SymbolRef ref = 0; ref < records_.size(); ++ref)
-        if (isListed(records_[ref])) ++start[bucketOf(records_[ref].name) + 1];
+    records_.forEach([&](SymbolRef, const SymbolRecord& symbol) {
+        if (isListed(symbol)) ++start[bucketOf(symbol.name) + 1];
+    });
     for (size_t bucket = 0; bucket < BUCKETS; ++bucket) start[bucket + 1] += start[bucket];
     std::vector<ListedSymbol> listed(start[BUCKETS]);
     std::vector<uint32_t> next(start.begin(), start.end() - 1);
-    for (SymbolRef ref = 0; ref < records_.size(); ++ref) {
-        const SymbolRecord& symbol = records_[ref];
+    records_.forEach([&](SymbolRef ref, const SymbolRecord& symbol) {
         if (isListed(symbol))
             listed[next[bucketOf(symbol.name)]++] = {nameKey(symbol.name), ref, symbol.value, symbol.inSymbolFile};
-    }
+    });
     // Classic names agree in their first 8 characters more often than not
     // (long names): the rest of the name decides then.
-    auto order = [this](const ListedSymbol& a, const ListedSymbol& b) {
-        if (a.key != b.key || !classic_) return a.key < b.key;
+    // In the native dialect the keys are the whole names, all different.
+    auto classicOrder = [this](const ListedSymbol& a, const ListedSymbol& b) {
+        if (a.key != b.key) return a.key < b.key;
         std::string_view nameA = upperName(a.ref), nameB = upperName(b.ref);
         return nameA != nameB ? nameA < nameB : a.ref < b.ref;
     };
-    for (size_t bucket = 0; bucket < BUCKETS; ++bucket) {
-        std::span<ListedSymbol> range(listed.begin() + start[bucket], listed.begin() + start[bucket + 1]);
-        if (!std::is_sorted(range.begin(), range.end(), order)) sortByKey(range, order);
-    }
+    auto keyOrder = [](const ListedSymbol& a, const ListedSymbol& b) { return a.key < b.key; };
+    auto sortBuckets = [&](const auto& order) {
+        for (size_t bucket = 0; bucket < BUCKETS; ++bucket) {
+            std::span<ListedSymbol> range(listed.begin() + start[bucket], listed.begin() + start[bucket + 1]);
+            if (!std::is_sorted(range.begin(), range.end(), order)) sortByKey(range, order);
+        }
+    };
+    if (classic_)
+        sortBuckets(classicOrder);
+    else
+        sortBuckets(keyOrder);
     return listed;
 }
 

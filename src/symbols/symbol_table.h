@@ -3,6 +3,7 @@
 // a hash of their names and listed in the order of 38 x 38 buckets.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -70,6 +71,18 @@ public:
     {
         chunks_.clear();
         size_ = 0;
+    }
+    // Calls `visit(ref, item)` for every item in order, a chunk at a time,
+    // so that a walk over all of them looks up each chunk once.
+    template <class Visit>
+    void forEach(Visit&& visit) const
+    {
+        for (size_t chunk = 0; chunk < chunks_.size(); ++chunk) {
+            const Item* items = chunks_[chunk].get();
+            auto first = static_cast<SymbolRef>(chunk << CHUNK_BITS);
+            size_t count = std::min(CHUNK_SIZE, size_ - first);
+            for (size_t i = 0; i < count; ++i) visit(static_cast<SymbolRef>(first + i), items[i]);
+        }
     }
 
 private:
