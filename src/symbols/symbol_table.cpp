@@ -140,13 +140,8 @@ void SymbolTable::NameIndex::place(uint32_t hash, SymbolRef ref)
 // quarters of them: the old and the new table (a third of the new one more)
 // are held at once only for that moment, when the records are still fewer
 // than at the end.
-void SymbolTable::NameIndex::insert(uint32_t hash, SymbolRef ref, size_t slot)
+void SymbolTable::NameIndex::growAndInsert(uint32_t hash, SymbolRef ref)
 {
-    if ((used_ + 1) * 4 <= slots_.size() * 3) {
-        slots_[slot] = {hash, ref};
-        ++used_;
-        return;
-    }
     std::vector<IndexSlot> old;
     old.swap(slots_);
     resize(static_cast<unsigned>(std::countr_zero(old.size())) + 1);

@@ -219,7 +219,12 @@ private:
         }
         // Enters `ref` in `slot`, the empty slot that the probe for `hash`
         // ended at (another one when the slots are doubled first).
-        void insert(uint32_t hash, SymbolRef ref, size_t slot);
+        void insert(uint32_t hash, SymbolRef ref, size_t slot)
+        {
+            if ((used_ + 1) * 4 > slots_.size() * 3) return growAndInsert(hash, ref);
+            slots_[slot] = {hash, ref};
+            ++used_;
+        }
         // The empty asm tells the compiler that the prefetch matters: a
         // function whose only effect is a prefetch is otherwise taken for a
         // pure one, and its calls dropped.
@@ -234,6 +239,7 @@ private:
         static constexpr unsigned INITIAL_BITS = 10;
         void resize(unsigned bits);
         void place(uint32_t hash, SymbolRef ref);
+        void growAndInsert(uint32_t hash, SymbolRef ref);
         std::vector<IndexSlot> slots_;
         unsigned shift_ = 32;
         size_t mask_ = 0;
