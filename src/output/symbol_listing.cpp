@@ -30,24 +30,29 @@ std::string paddedSpelling(const SymbolTable& symbols, SymbolRef ref, size_t wid
     return name;
 }
 
-void writeSymbolFileLine(const SymbolTable& symbols, ListingWriter& listing, const AsmOptions& options,
-                         const ListedSymbol& symbol)
+// A line of the symbol file: the value, a blank, the name and CR LF.
+void writeSymbolFileLine(const SymbolTable& symbols, TextFile& file, const ListedSymbol& symbol)
 {
-    TextFile& file = listing.symbolFile;
-    if (!options.symbolFile || !file.isOpen()) return;
-    std::string line = hexWord(symbol.value);
-    if (symbols.classic())
-        line += paddedSpelling(symbols, symbol.ref, NAME_LENGTH);
-    else
-        line.append(nameOfKey(symbol.key).data(), NAME_LENGTH);
-    line += "\r\n";
-    file.write(line);
+    if (symbols.classic()) {
+        file.write(hexWord(symbol.value) + paddedSpelling(symbols, symbol.ref, NAME_LENGTH) + "\r\n");
+        return;
+    }
+    char line[4 + 1 + NAME_LENGTH + 2];
+    formatHexWord(line, symbol.value);
+    line[4] = ' ';
+    SymbolName name = nameOfKey(symbol.key);
+    std::memcpy(line + 5, name.data(), NAME_LENGTH);
+    line[5 + NAME_LENGTH] = '\r';
+    line[6 + NAME_LENGTH] = '\n';
+    file.write(std::string_view(line, sizeof line));
 }
 
-void listSymbolEntry(const SymbolTable& symbols, ListingWriter& listing, const AsmOptions& options,
-                     const ListedSymbol& symbol, size_t nameWidth)
+// `filing`: the symbol file is asked for and open, which the printing of
+// the pages cannot change.
+void listSymbolEntry(const SymbolTable& symbols, ListingWriter& listing, bool filing, const ListedSymbol& symbol,
+                     size_t nameWidth)
 {
-    if (symbol.inSymbolFile) writeSymbolFileLine(symbols, listing, options, symbol);
+    if (filing && symbol.inSymbolFile) writeSymbolFileLine(symbols, listing.symbolFile, symbol);
     // "=", the value and two blanks after the name.
     constexpr size_t VALUE_PART = 7;
     uint8_t entry[NAME_LENGTH + VALUE_PART];
@@ -68,13 +73,13 @@ void listSymbolEntry(const SymbolTable& symbols, ListingWriter& listing, const A
 
 // Prints the gathered entries column by column: entry k of column c is
 // entry (c - 1) * rows + k of the page.
-void printPage(const SymbolTable& symbols, ListingWriter& listing, const AsmOptions& options,
-               std::span<const ListedSymbol> page, size_t rows, size_t nameWidth)
+void printPage(const SymbolTable& symbols, ListingWriter& listing, bool filing, std::span<const ListedSymbol> page,
+               size_t rows, size_t nameWidth)
 {
     rows = std::min(rows, page.size());
     for (size_t row = 0; row < rows; ++row) {
         for (size_t index = row; index < page.size(); index += rows)
-            listSymbolEntry(symbols, listing, options, page[index], nameWidth);
+            listSymbolEntry(symbols, listing, filing, page[index], nameWidth);
         listing.endLine();
     }
 }
@@ -111,13 +116,14 @@ void listSymbolTable(const SymbolTable& symbols, ListingWriter& listing, const A
     // pages is followed by an empty one: the layout the listings of the
     // programs have always had.
     size_t pageSize = unpaged ? listed.size() + 1 : columns * rows + 1;
+    bool filing = options.symbolFile && listing.symbolFile.isOpen();
     std::span<const ListedSymbol> rest(listed);
     for (;;) {
         std::span<const ListedSymbol> page = rest.first(std::min(pageSize, rest.size()));
         rest = rest.subspan(page.size());
         listing.newPage();
         if (unpaged) rows = columns == 0 ? page.size() : (page.size() + columns - 1) / columns;
-        printPage(symbols, listing, options, page, rows, nameWidth);
+        printPage(symbols, listing, filing, page, rows, nameWidth);
         if (page.size() < pageSize) break;
     }
 }
