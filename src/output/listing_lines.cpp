@@ -2,6 +2,7 @@
 #include "output/listing_lines.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <string_view>
 
@@ -31,6 +32,54 @@ constexpr std::array<bool, 256> makeLineText()
     return text;
 }
 constexpr std::array<bool, 256> LINE_TEXT = makeLineText();
+
+// Where the text at `line` ends (at a line end or the end-of-data mark),
+// or `count` when the `count` bytes hold no end. Eight bytes are looked at
+// a time: the lowest byte below 32 of a word is found from its bits, and
+// only a tab or another control character there sends the search on.
+size_t lineTextLength(const uint8_t* line, size_t count)
+{
+    size_t at = 0;
+    for (;;) {
+        if constexpr (std::endian::native == std::endian::little) {
+            constexpr uint64_t ONES = 0x0101010101010101ULL;
+            for (; at + 8 <= count; at += 8) {
+                uint64_t word;
+                std::memcpy(&word, line + at, 8);
+                uint64_t below32 = (word - ONES * 32) & ~word & ONES * 128;
+                if (below32 != 0) {
+                    at += static_cast<size_t>(std::countr_zero(below32)) / 8;
+                    break;
+                }
+            }
+        }
+        while (at < count && line[at] >= 32) ++at;
+        if (at >= count || !LINE_TEXT[line[at]]) return at;
+        ++at;
+    }
+}
+
+// The common source line, copied in one move: its text and its CR, LF,
+// CR LF or LF LF line end, all in the block with the next line's first
+// character, which is neither a form feed nor a control character that
+// would join this line. Its length with the line end and the length of
+// the text alone; {0, 0} for any other line.
+struct PlainLine {
+    size_t length = 0;
+    size_t textLength = 0;
+};
+
+PlainLine plainLine(const uint8_t* line, size_t count)
+{
+    size_t text = lineTextLength(line, count);
+    if (text + 1 >= count || (line[text] != CR && line[text] != LF)) return {};
+    size_t end = text + 1;
+    if (line[end] == LF && ++end >= count) return {};
+    uint8_t next = line[end];
+    bool joins = next < 32 && next != TAB && next != CR && next != LF && next != END_OF_DATA;
+    if (joins || next == FF) return {};
+    return {end, text};
+}
 
 }  // namespace
 
@@ -83,6 +132,19 @@ void ListingLines::listLinePrefix()
 // the listing out of step with the source. Other control characters after
 // the line end are copied with it.
 void ListingLines::copySourceLine(bool list)
+{
+    SourceReader& reader = reader_;
+    if (PlainLine line = plainLine(reader.cursor(), reader.available()); line.length != 0) {
+        if (list) listing_.put(reader.cursor(), line.length);
+        reader.passOver(line.textLength);
+        for (size_t i = line.textLength; i < line.length; ++i) reader.readChar();
+        return;
+    }
+    copyLineByCharacters(list);
+}
+
+// Any other line: its text, its line end and what joins it, as they come.
+void ListingLines::copyLineByCharacters(bool list)
 {
     SourceReader& reader = reader_;
     auto take = [&]() {

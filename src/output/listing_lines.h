@@ -70,6 +70,7 @@ private:
     void listLineNumber();
     void listLinePrefix();
     void copySourceLine(bool list);
+    void copyLineByCharacters(bool list);
     void copyRestOfStatement(bool list);
     void listSourceLine();
     void dropLineBytes();
