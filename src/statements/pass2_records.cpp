@@ -99,7 +99,7 @@ void handleBytesRecord(AsmState& state, int count)
 {
     // Straight from the stream's block where it holds them all.
     if (const uint8_t* run = state.records.readRun(static_cast<size_t>(count))) {
-        for (int i = 0; i < count; ++i) emitObjectByte(state, run[i]);
+        emitObjectBytes(state.object, state.pass2, run, count);
         return;
     }
     for (int i = 0; i < count; ++i) emitObjectByte(state, state.records.readByte());
