@@ -105,24 +105,30 @@ void ListingLines::formatCodeBytes(uint8_t* out)
     line.count = 0;
 }
 
-void ListingLines::listLineNumber()
-{
-    uint8_t text[LINE_NUMBER_WIDTH];
-    std::memcpy(text, numbers.lineNumberText.data(), 6);
-    text[6] = ' ';
-    listing_.put(text, sizeof text);
-}
-
-// Line number, address field and code bytes.
+// Line number, address field, code bytes and the input mark, in one piece.
 void ListingLines::listLinePrefix()
 {
-    uint8_t prefix[LINE_PREFIX_WIDTH];
+    uint8_t prefix[LINE_PREFIX_WIDTH + 1];
     std::memcpy(prefix, numbers.lineNumberText.data(), 6);
     prefix[6] = ' ';
     formatAddressField(prefix + LINE_NUMBER_WIDTH);
     formatCodeBytes(prefix + LINE_NUMBER_WIDTH + ADDRESS_FIELD_WIDTH);
+    prefix[LINE_PREFIX_WIDTH] = inputMark_;
     listing_.put(prefix, sizeof prefix);
     pass2_.lineAddress = pass2_.passTwoLocation;
+}
+
+// The line number, blanks for the address and code, and the input mark:
+// the prefix of a line listed without its address and code.
+void ListingLines::listBlankPrefix()
+{
+    uint8_t prefix[LINE_PREFIX_WIDTH + 1];
+    std::memcpy(prefix, numbers.lineNumberText.data(), 6);
+    std::memset(prefix + 6, ' ', LINE_PREFIX_WIDTH - 6);
+    prefix[LINE_PREFIX_WIDTH] = inputMark_;
+    listing_.put(prefix, sizeof prefix);
+    pass2_.lineBytes.count = 0;
+    pass2_.showValuePending = false;
 }
 
 // Reads one source line with its own line end, listing it when `list` is
@@ -184,16 +190,18 @@ void ListingLines::copyRestOfStatement(bool list)
     }
 }
 
+// After its prefix.
 void ListingLines::listSourceLine()
 {
     advanceLineNumber();
-    listing_.put(inputMark_);
     copySourceLine(true);
     pass2_.lineAddress = pass2_.passTwoLocation;
     listing_.countLine();
     copyRestOfStatement(true);
-    listDiagnostics();
+    if (hasDiagnostics()) listDiagnostics();
 }
+
+bool ListingLines::hasDiagnostics() const { return run_.lineErrors.count != 0; }
 
 void ListingLines::dropLineBytes()
 {
@@ -247,10 +255,7 @@ void ListingLines::lineUnlisted()
         return;
     }
     // A line with diagnostics is listed, without its address and code.
-    listLineNumber();
-    pass2_.lineBytes.count = 0;
-    pass2_.showValuePending = false;
-    listing_.putBlanks(ADDRESS_FIELD_WIDTH + CODE_FIELD_WIDTH);
+    listBlankPrefix();
     listSourceLine();
     pass2_.lineAddress = pass2_.passTwoLocation;
 }
@@ -258,10 +263,7 @@ void ListingLines::lineUnlisted()
 void ListingLines::lineText()
 {
     run_.editorLine = run_.editorLines.next();
-    listLineNumber();
-    pass2_.lineBytes.count = 0;
-    pass2_.showValuePending = false;
-    listing_.putBlanks(ADDRESS_FIELD_WIDTH + CODE_FIELD_WIDTH);
+    listBlankPrefix();
     listSourceLine();
     pass2_.lineAddress = pass2_.passTwoLocation;
 }
@@ -297,7 +299,7 @@ void ListingLines::continuation(bool listed)
     listing_.put(prefix, sizeof prefix);
     pass2_.lineAddress = pass2_.passTwoLocation;
     listing_.endLine();
-    listDiagnostics();
+    if (hasDiagnostics()) listDiagnostics();
 }
 
 void ListingLines::listDiagnostics()
