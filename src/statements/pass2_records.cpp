@@ -53,11 +53,9 @@ void resolveMachineRecord(AsmState& state, RecordType type)
     record->complete(state, opcode);
 }
 
-}  // namespace
-
-bool dispatchRecord(AsmState& state)
+// Handles one record of the given type; false for RT_END.
+bool handleRecord(AsmState& state, RecordType type)
 {
-    RecordType type = state.records.readByte();
     if (static_cast<int8_t>(type) > RT_END) {
         resolveMachineRecord(state, type);
         return true;
@@ -93,6 +91,26 @@ bool dispatchRecord(AsmState& state)
     default: state.platform.consoleWrite("loss of sync between first and second passes\n"); break;
     }
     return true;
+}
+
+}  // namespace
+
+bool dispatchRecord(AsmState& state) { return handleRecord(state, state.records.readByte()); }
+
+// The two records of nearly every line, a listed line's end and its code
+// bytes, are told apart first, in the loop itself.
+void dispatchRecords(AsmState& state)
+{
+    for (;;) {
+        RecordType type = state.records.readByte();
+        if (type == RT_LINE_LISTED) {
+            state.listingLines.lineListed();
+        } else if (isLiteralBytesRecord(type)) {
+            handleBytesRecord(state, literalByteCount(type));
+        } else if (!handleRecord(state, type)) {
+            return;
+        }
+    }
 }
 
 void handleBytesRecord(AsmState& state, int count)
