@@ -318,6 +318,11 @@ void addObjectByte(ObjectWriter& object, uint16_t address, uint8_t byte)
     record.data[static_cast<size_t>(record.count++)] = byte;
 }
 
+void emitObjectBytesOneByOne(ObjectWriter& object, PassTwoState& pass2, const uint8_t* bytes, int count)
+{
+    for (int i = 0; i < count; ++i) emitObjectByte(object, pass2, bytes[i]);
+}
+
 void flushObjectRecord(ObjectWriter& object)
 {
     ObjectRecordBuffer& record = object.record;

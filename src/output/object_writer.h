@@ -105,6 +105,7 @@ inline void emitObjectByte(ObjectWriter& object, PassTwoState& pass2, uint8_t by
     }
     addObjectByte(object, address, byte);
 }
+void emitObjectBytesOneByOne(ObjectWriter& object, PassTwoState& pass2, const uint8_t* bytes, int count);
 // A run of code bytes, as emitObjectByte would take them one by one: where
 // they all continue a record with room left, they are copied in one move.
 inline void emitObjectBytes(ObjectWriter& object, PassTwoState& pass2, const uint8_t* bytes, int count)
@@ -113,7 +114,7 @@ inline void emitObjectBytes(ObjectWriter& object, PassTwoState& pass2, const uin
     bool continues = object.recordsOnly && record.count > 0 && record.count + count <= object.settings.recordLength &&
                      uint32_t {record.address} + static_cast<uint32_t>(record.count + count - 1) <= 0xFFFF;
     if (!continues) {
-        for (int i = 0; i < count; ++i) emitObjectByte(object, pass2, bytes[i]);
+        emitObjectBytesOneByOne(object, pass2, bytes, count);
         return;
     }
     LineBytes& line = pass2.lineBytes;

@@ -106,7 +106,11 @@ void dispatchRecords(AsmState& state)
         if (type == RT_LINE_LISTED) {
             state.listingLines.lineListed();
         } else if (isLiteralBytesRecord(type)) {
-            handleBytesRecord(state, literalByteCount(type));
+            int count = literalByteCount(type);
+            if (const uint8_t* run = state.records.readRun(static_cast<size_t>(count)))
+                emitObjectBytes(state.object, state.pass2, run, count);
+            else
+                handleBytesRecord(state, count);
         } else if (!handleRecord(state, type)) {
             return;
         }
