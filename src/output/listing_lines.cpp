@@ -105,16 +105,30 @@ void ListingLines::formatCodeBytes(uint8_t* out)
     line.count = 0;
 }
 
-// Line number, address field, code bytes and the input mark, in one piece.
+// Line number, address field, code bytes and the input mark at `out`.
+void ListingLines::formatLinePrefix(uint8_t* out)
+{
+    std::memcpy(out, numbers.lineNumberText.data(), 6);
+    out[6] = ' ';
+    formatAddressField(out + LINE_NUMBER_WIDTH);
+    formatCodeBytes(out + LINE_NUMBER_WIDTH + ADDRESS_FIELD_WIDTH);
+    out[LINE_PREFIX_WIDTH] = inputMark_;
+}
+
+// Written straight into the listing's block where it has room: a prefix
+// put together in a buffer of small stores and then copied in wide loads
+// would stall on the loads.
 void ListingLines::listLinePrefix()
 {
-    uint8_t prefix[LINE_PREFIX_WIDTH + 1];
-    std::memcpy(prefix, numbers.lineNumberText.data(), 6);
-    prefix[6] = ' ';
-    formatAddressField(prefix + LINE_NUMBER_WIDTH);
-    formatCodeBytes(prefix + LINE_NUMBER_WIDTH + ADDRESS_FIELD_WIDTH);
-    prefix[LINE_PREFIX_WIDTH] = inputMark_;
-    listing_.put(prefix, sizeof prefix);
+    constexpr size_t PREFIX_SIZE = LINE_PREFIX_WIDTH + 1;
+    if (listing_.room() >= PREFIX_SIZE) {
+        formatLinePrefix(listing_.tail());
+        listing_.keep(PREFIX_SIZE);
+    } else {
+        uint8_t prefix[PREFIX_SIZE];
+        formatLinePrefix(prefix);
+        listing_.put(prefix, PREFIX_SIZE);
+    }
     pass2_.lineAddress = pass2_.passTwoLocation;
 }
 

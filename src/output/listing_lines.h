@@ -67,6 +67,7 @@ private:
     void advanceLineNumber();
     void formatAddressField(uint8_t* out);
     void formatCodeBytes(uint8_t* out);
+    void formatLinePrefix(uint8_t* out);
     void listLinePrefix();
     void listBlankPrefix();
     bool hasDiagnostics() const;
