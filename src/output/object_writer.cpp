@@ -283,9 +283,13 @@ void addObjectByte(ObjectWriter& object, uint16_t address, uint8_t byte)
     record.data[static_cast<size_t>(record.count++)] = byte;
 }
 
+// The first byte takes the whole way (it may open a new record); the rest
+// of the run may then join that record at once.
 void emitObjectBytesOneByOne(ObjectWriter& object, PassTwoState& pass2, const uint8_t* bytes, int count)
 {
-    for (int i = 0; i < count; ++i) emitObjectByte(object, pass2, bytes[i]);
+    if (count <= 0) return;
+    emitObjectByte(object, pass2, bytes[0]);
+    if (count > 1) emitObjectBytes(object, pass2, bytes + 1, count - 1);
 }
 
 void flushObjectRecord(ObjectWriter& object)
