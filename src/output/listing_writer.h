@@ -40,6 +40,12 @@ public:
         }
         putAcrossBlocks(bytes, count);
     }
+    // The room left in the block (none while the listing is off): up to
+    // that many bytes may be stored from `tail()` on, and `keep` makes the
+    // first `count` of them part of the listing.
+    size_t room() const { return enabled_ ? LISTING_BLOCK_SIZE - fill_ : 0; }
+    uint8_t* tail() { return buffer_.data() + fill_; }
+    void keep(size_t count) { fill_ += count; }
     void put(std::string_view text) { put(reinterpret_cast<const uint8_t*>(text.data()), text.size()); }
     void putHexByte(uint8_t b);
     void putBlanks(int count)

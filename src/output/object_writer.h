@@ -105,6 +105,31 @@ inline void emitObjectByte(ObjectWriter& object, PassTwoState& pass2, uint8_t by
     }
     addObjectByte(object, address, byte);
 }
+void emitObjectBytesOneByOne(ObjectWriter& object, PassTwoState& pass2, const uint8_t* bytes, int count);
+// A run of code bytes, as emitObjectByte would take them one by one: where
+// they all continue a record with room left, they are copied in one move.
+inline void emitObjectBytes(ObjectWriter& object, PassTwoState& pass2, const uint8_t* bytes, int count)
+{
+    ObjectRecordBuffer& record = object.record;
+    bool continues = object.recordsOnly && record.count > 0 && record.count + count <= object.settings.recordLength &&
+                     uint32_t {record.address} + static_cast<uint32_t>(record.count + count - 1) <= 0xFFFF;
+    if (!continues) {
+        emitObjectBytesOneByOne(object, pass2, bytes, count);
+        return;
+    }
+    LineBytes& line = pass2.lineBytes;
+    pass2.passTwoLocation = static_cast<uint16_t>(pass2.passTwoLocation + count);
+    // Runs are short (1 to 8 bytes): a plain loop beats a call to copy them.
+    int filled = record.count;
+    int listed = line.count;
+    for (int i = 0; i < count; ++i) {
+        uint8_t byte = bytes[i];
+        if (listed < LINE_BYTE_SLOTS) line.bytes[static_cast<size_t>(listed++)] = byte;
+        record.data[static_cast<size_t>(filled + i)] = byte;
+    }
+    line.count = listed;
+    record.count = filled + count;
+}
 // After a new location: the next byte opens a new object record there.
 void flushObjectRecord(ObjectWriter& object);
 void switchSegmentFile(ObjectWriter& object, uint16_t slot);
