@@ -64,44 +64,6 @@ void skipBlankRun(SourceReader& reader)
         reader.consumeWhile<RunKind::Blanks>(BLANKS, [](const uint8_t*, size_t) {});
 }
 
-// Where the line that starts at `bytes[0]` ends: the first control
-// character other than a tab, or `count` when the bytes hold none.
-size_t lineEndOf(const uint8_t* bytes, size_t count)
-{
-    size_t at = wordsOfRun<RunKind::Text>(bytes, count);
-    while (at < count && (bytes[at] >= 32 || bytes[at] == TAB)) ++at;
-    return at;
-}
-
-// The names on the line after the one at `bytes[0]`, when both lines lie
-// in the block: their index slots are asked for now, a line before their
-// lookups, so that a new name (a label being defined, a forward reference)
-// does not wait for its slot at a random place of a large table. The look
-// stops at a comment or a string, where no name is looked up.
-void prefetchNamesAfter(const uint8_t* bytes, size_t count, const SymbolTable& symbols)
-{
-    size_t at = lineEndOf(bytes, count);
-    while (at < count && (bytes[at] == CR || bytes[at] == LF || bytes[at] == FF)) ++at;
-    size_t end = at + lineEndOf(bytes + at, count - at);
-    if (end >= count) return;
-    while (at < end) {
-        uint8_t c = bytes[at];
-        if (c == ';' || c == '"' || c == '\'') return;
-        if (!(isLetter(c) || c == '.' || c == '_')) {
-            ++at;
-            // The letters of a number ($1F, 0AH) are no name.
-            if (isDigit(c) || c == '$')
-                while (at < end && NAME_CHARS[bytes[at]]) ++at;
-            continue;
-        }
-        SymbolName name = BLANK_NAME;
-        size_t length = 0;
-        for (; at < end && NAME_CHARS[bytes[at]]; ++at)
-            if (length < NAME_LENGTH) name[length++] = toUpper(bytes[at]);
-        symbols.prefetch(name);
-    }
-}
-
 // One scan of one token.
 class TokenScan {
 public:
@@ -148,7 +110,6 @@ public:
             consume();
             if (reader_.curChar == LF) consume();
             if (reader_.curChar == FF) consume();
-            if (state_.inPass1) prefetchNamesAfter(reader_.cursor(), reader_.available(), symbols_);
             return;
         case '"': stringConstant(); return;
         case '\'': characterConstant(); return;
