@@ -17,9 +17,6 @@ constexpr int MAX_DIGIT_RUN = 255;  // the leading "0" of the run included
 
 using namespace chars;
 
-constexpr std::array<bool, 256> NAME_CHARS = characterSet([](uint8_t c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '.';
-});
 constexpr std::array<bool, 256> HEX_DIGIT_CHARS = characterSet([](uint8_t c) { return isHexDigit(c); });
 
 // How many of the `count` bytes at `bytes` belong to a run of `set`.
@@ -53,11 +50,21 @@ Conversion convertDigits(const uint8_t* digits, size_t count, unsigned base)
 }
 
 // Passes over blanks and tabs: from the block in one look, unless the run
-// goes on in the next block.
-void skipBlankRun(SourceReader& reader)
+// goes on in the next block. A run of up to seven blanks before anything
+// but a tab is one look at eight bytes.
+inline void skipBlankRun(SourceReader& reader)
 {
+    if (!BLANKS[reader.curChar]) return;
+    const uint8_t* bytes = reader.cursor();
     size_t available = reader.available();
-    size_t run = runOf(BLANKS, reader.cursor(), available);
+    if (available > 8) {
+        size_t run = words::bytesBeforeMark(words::load(bytes) ^ words::BLANK_WORD);
+        if (run < 8 && bytes[run] != TAB) {
+            reader.passOver(run);
+            return;
+        }
+    }
+    size_t run = runOf(BLANKS, bytes, available);
     if (run < available)
         reader.passOver(run);
     else
@@ -156,7 +163,6 @@ public:
         default: break;
         }
         if (isLetter(c) || c == '.' || c == '_') {
-            consume();
             name();
         } else if (isDigit(c)) {
             number();
@@ -238,17 +244,46 @@ private:
 
     void prefixOrName(unsigned base)
     {
+        // Without a quote after it, the letter begins a name.
+        if (reader_.available() > 1 && reader_.cursor()[1] != '\'') {
+            name();
+            return;
+        }
         consume();
         if (reader_.curChar == '\'') {
             consume();
             prefixedNumber(base);
         } else {
-            name();
+            restOfName();
         }
     }
 
-    // The first character has been consumed and stands in the token text.
+    // The name that begins at the current character: its first eight
+    // characters judged and made capitals in one step, unless the name
+    // goes on in the next block.
     void name()
+    {
+        const uint8_t* chars = reader_.cursor();
+        size_t available = reader_.available();
+        if (available > 8) {
+            uint64_t word = words::load(chars);
+            size_t run = words::bytesBeforeMark(words::nonNameBytes(word));
+            if (run == 8) run += runOf(NAME_CHARS, chars + 8, available - 8);
+            if (run < available) {
+                word = words::upperCase(word);
+                words::store(token_.name, run < 8 ? words::keepBytes(word, run) : word);
+                token_.nameEmpty = false;
+                reader_.passOver(run);
+                nameRead();
+                return;
+            }
+        }
+        consume();
+        restOfName();
+    }
+
+    // The first character has been consumed and stands in the token text.
+    void restOfName()
     {
         token_.name = BLANK_NAME;
         token_.name[0] = toUpper(static_cast<uint8_t>(token_.text[0]));
@@ -267,6 +302,12 @@ private:
                 for (size_t i = 0; i < count && length < NAME_LENGTH; ++i) token_.name[length++] = toUpper(part[i]);
             });
         }
+        nameRead();
+    }
+
+    // A label's name, or the record of the name.
+    void nameRead()
+    {
         if (reader_.curChar == ':') {
             consume();
             token_.code = TK_LABEL;
@@ -469,14 +510,15 @@ private:
 
 void Scanner::scanNative() { TokenScan(reader_, token_, symbols_, run_, uses, conditionOperators_).scan(); }
 
-void Scanner::nextToken()
+void Scanner::nextClassicToken()
 {
-    if (classic_) {
-        // Blanks are fields' ends in the classic layout: the scan decides.
-        do scanClassic();
-        while (token_.code == TK_BLANK);
-        return;
-    }
+    // Blanks are fields' ends in the classic layout: the scan decides.
+    do scanClassic();
+    while (token_.code == TK_BLANK);
+}
+
+void Scanner::nextNativeToken()
+{
     // A run of blanks would only make a TK_BLANK token that is dropped at
     // once, so it is passed over before the scan.
     do {

@@ -76,7 +76,13 @@ public:
             scanNative();
     }
     // Scans until the token is not TK_BLANK.
-    void nextToken();
+    void nextToken()
+    {
+        if (classic_)
+            nextClassicToken();
+        else
+            nextNativeToken();
+    }
     // Scans until the token is TK_EOL or TK_EOF.
     void skipToLineEnd();
     // The current token stands where a name is defined or used, outside the
@@ -131,6 +137,8 @@ private:
 
     void scanNative();
     void scanClassic();
+    void nextNativeToken();
+    void nextClassicToken();
 
     SourceReader& reader_;
     Token& token_;
