@@ -67,6 +67,9 @@ inline void store(std::array<char, N>& to, uint64_t word)
     std::memcpy(to.data(), &word, 8);
 }
 
+// How many bytes come before the first marked one (8 when none is).
+constexpr size_t bytesBeforeMark(uint64_t marks) { return static_cast<size_t>(std::countr_zero(marks)) / 8; }
+
 // The high bit of each byte of `word` (every byte below 128) that lies in
 // lo..hi; no carry crosses a byte, as lo and hi are below 128 too.
 constexpr uint64_t bytesBetween(uint64_t word, uint8_t lo, uint8_t hi)
@@ -74,14 +77,19 @@ constexpr uint64_t bytesBetween(uint64_t word, uint8_t lo, uint8_t hi)
     return (word + ONES * (0x80u - lo)) & ~(word + ONES * (0x7Fu - hi)) & HIGH_BITS;
 }
 
-// The high bit of each byte that is no name character.
-constexpr uint64_t nonNameBytes(uint64_t word)
+// The high bit of each byte that is a letter or a digit (of the name
+// characters, all but _ and .).
+constexpr uint64_t letterOrDigitBytes(uint64_t word)
 {
-    uint64_t high = word & HIGH_BITS;
     uint64_t low = word & ~HIGH_BITS;
-    uint64_t name = bytesBetween(low | ONES * 0x20, 'a', 'z') | bytesBetween(low, '0', '9') |
-                    bytesBetween(low, '_', '_') | bytesBetween(low, '.', '.');
-    return (~name & HIGH_BITS) | high;
+    uint64_t letterOrDigit = bytesBetween(low | ONES * 0x20, 'a', 'z') | bytesBetween(low, '0', '9');
+    return letterOrDigit & ~(word & HIGH_BITS);
+}
+
+// How many bytes before the first that is no letter or digit (8 when all are).
+constexpr size_t lettersAndDigits(uint64_t word)
+{
+    return bytesBeforeMark(~letterOrDigitBytes(word) & HIGH_BITS);
 }
 
 // The word with its lower-case letters made capitals (bytes from 128 up
@@ -91,9 +99,6 @@ constexpr uint64_t upperCase(uint64_t word)
     uint64_t lower = bytesBetween(word & ~HIGH_BITS, 'a', 'z') & ~(word & HIGH_BITS);
     return word - (lower >> 2);
 }
-
-// How many bytes come before the first marked one (8 when none is).
-constexpr size_t bytesBeforeMark(uint64_t marks) { return static_cast<size_t>(std::countr_zero(marks)) / 8; }
 
 // The first `count` bytes of `word` (count < 8), blanks after them.
 constexpr uint64_t keepBytes(uint64_t word, size_t count)
@@ -112,8 +117,9 @@ constexpr bool agreesWithTables()
             for (uint64_t others : {uint64_t {0}, ONES * 0xFF, ONES * 'z', ONES * '0'}) {
                 uint64_t mask = uint64_t {0xFF} << (8 * place);
                 uint64_t word = (others & ~mask) | (static_cast<uint64_t>(c) << (8 * place));
-                bool nonName = ((nonNameBytes(word) >> (8 * place)) & 0x80) != 0;
-                if (nonName == NAME_CHARS[static_cast<size_t>(c)]) return false;
+                bool letterOrDigit = ((letterOrDigitBytes(word) >> (8 * place)) & 0x80) != 0;
+                if (letterOrDigit != (isLetter(static_cast<uint8_t>(c)) || isDigit(static_cast<uint8_t>(c))))
+                    return false;
                 uint8_t upper = static_cast<uint8_t>(upperCase(word) >> (8 * place));
                 if (upper != static_cast<uint8_t>(toUpper(static_cast<uint8_t>(c)))) return false;
             }

@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "scan/scanner.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "core/run_state.h"
 #include "scan/characters.h"
 #include "symbols/xref_recorder.h"
@@ -71,6 +74,49 @@ inline void skipBlankRun(SourceReader& reader)
         reader.consumeWhile<RunKind::Blanks>(BLANKS, [](const uint8_t*, size_t) {});
 }
 
+// The names on the line after the one that starts at `bytes[0]`: their
+// index slots are asked for now, a line before their lookups, so that a
+// name of a large table does not keep the scan waiting for its slot. It is
+// a hint only, so it is kept cheap: the next line feed ends the line, the
+// look stops at a comment or a string, where no name is looked up, and
+// eight bytes before the end of the block. The opcode (the first name
+// that is no label) is a keyword, whose slot a look-up of every line keeps
+// in the cache.
+void prefetchNamesAfter(const uint8_t* bytes, size_t count, const SymbolTable& symbols)
+{
+    const void* lineFeed = std::memchr(bytes, LF, count);
+    if (lineFeed == nullptr) return;
+    size_t at = static_cast<size_t>(static_cast<const uint8_t*>(lineFeed) - bytes) + 1;
+    bool opcodePassed = false;
+    while (at + 8 < count) {
+        uint8_t c = bytes[at];
+        if (c == ' ') {
+            at += words::bytesBeforeMark(words::load(bytes + at) ^ words::BLANK_WORD);
+        } else if (isLetter(c) || c == '.' || c == '_') {
+            // A name with _ or . is cut there: a wrong guess costs nothing.
+            uint64_t word = words::load(bytes + at);
+            size_t run = std::max<size_t>(words::lettersAndDigits(word), 1);
+            if (opcodePassed || bytes[at + run] == ':') {
+                word = words::upperCase(word);
+                SymbolName name;
+                words::store(name, run < 8 ? words::keepBytes(word, run) : word);
+                symbols.prefetch(name);
+            } else {
+                opcodePassed = true;
+            }
+            at += run;
+        } else if (isDigit(c) || c == '$') {
+            // The letters of a number ($1F, 0AH) are no name.
+            for (++at; at < count && NAME_CHARS[bytes[at]]; ++at) {
+            }
+        } else if ((c < 32 && c != TAB) || c == ';' || c == '"' || c == '\'') {
+            return;
+        } else {
+            ++at;
+        }
+    }
+}
+
 // One scan of one token.
 class TokenScan {
 public:
@@ -117,6 +163,7 @@ public:
             consume();
             if (reader_.curChar == LF) consume();
             if (reader_.curChar == FF) consume();
+            if (state_.inPass1) prefetchNamesAfter(reader_.cursor(), reader_.available(), symbols_);
             return;
         case '"': stringConstant(); return;
         case '\'': characterConstant(); return;
@@ -259,16 +306,17 @@ private:
     }
 
     // The name that begins at the current character: its first eight
-    // characters judged and made capitals in one step, unless the name
-    // goes on in the next block.
+    // characters judged and made capitals in one step (up to a _ or a .),
+    // unless the name goes on in the next block.
     void name()
     {
         const uint8_t* chars = reader_.cursor();
         size_t available = reader_.available();
         if (available > 8) {
             uint64_t word = words::load(chars);
-            size_t run = words::bytesBeforeMark(words::nonNameBytes(word));
-            if (run == 8) run += runOf(NAME_CHARS, chars + 8, available - 8);
+            size_t run = words::lettersAndDigits(word);
+            // A ninth character, or a _ or . among the first eight.
+            if (NAME_CHARS[chars[run]]) run += runOf(NAME_CHARS, chars + run, available - run);
             if (run < available) {
                 word = words::upperCase(word);
                 words::store(token_.name, run < 8 ? words::keepBytes(word, run) : word);
