@@ -129,7 +129,7 @@ public:
 
     void scan()
     {
-        token_.column = static_cast<uint8_t>(reader_.sourceColumn + 1);
+        token_.column = static_cast<uint8_t>(reader_.column() + 1);
         token_.sym = NO_SYMBOL;
         token_.text[0] = static_cast<char>(reader_.curChar);
         token_.textLength = 1;
@@ -205,7 +205,7 @@ public:
             }
             state_.sourceEnded = true;
             token_.code = TK_EOF;
-            reader_.sourceColumn = 1;
+            reader_.setColumn(1);
             return;
         default: break;
         }
@@ -214,7 +214,7 @@ public:
         } else if (isDigit(c)) {
             number();
         } else {
-            recordDiagnostic(state_, DIAG_UNRECOGNIZED_CHARACTER, reader_.sourceColumn);
+            recordDiagnostic(state_, DIAG_UNRECOGNIZED_CHARACTER, reader_.column());
             token_.code = TK_BLANK;
             token_.textLength = 0;
             consume();
@@ -503,7 +503,7 @@ private:
                 value = static_cast<uint8_t>(value * 8 + (reader_.curChar - '0'));
             return value;
         }
-        recordDiagnostic(state_, DIAG_BAD_ESCAPE, reader_.sourceColumn);
+        recordDiagnostic(state_, DIAG_BAD_ESCAPE, reader_.column());
         return 0;
     }
 
@@ -517,7 +517,7 @@ private:
         if (reader_.curChar == '"')
             consume();
         else
-            recordDiagnostic(state_, DIAG_STRING_TOO_LONG, reader_.sourceColumn);
+            recordDiagnostic(state_, DIAG_STRING_TOO_LONG, reader_.column());
         token_.code = TK_STRING;
         token_.value = static_cast<uint16_t>(length);
     }
@@ -535,15 +535,15 @@ private:
              c = reader_.curChar)
             consume();
         if (reader_.curChar == '\'') consume();
-        recordDiagnostic(state_, DIAG_BAD_CHARACTER_CONSTANT, reader_.sourceColumn);
+        recordDiagnostic(state_, DIAG_BAD_CHARACTER_CONSTANT, reader_.column());
     }
 
     void comment()
     {
-        uint8_t remembered = reader_.sourceColumn;
+        uint8_t remembered = reader_.column();
         reader_.consumeWhile<RunKind::Text>(COMMENT_CHARS, [](const uint8_t*, size_t) {});
         token_.code = TK_BLANK;
-        reader_.sourceColumn = remembered > 2 ? static_cast<uint8_t>(remembered - 2) : remembered;
+        reader_.setColumn(remembered > 2 ? static_cast<uint8_t>(remembered - 2) : remembered);
     }
 
     RunState& state_;
