@@ -127,7 +127,9 @@ public:
     {
     }
 
-    void scan()
+    // Inlined into both entries, the single scan and the loop to a token
+    // that is not blank, so that neither pays a call per token.
+    [[gnu::always_inline]] void scan()
     {
         token_.column = static_cast<uint8_t>(reader_.column() + 1);
         token_.sym = NO_SYMBOL;
@@ -569,9 +571,10 @@ void Scanner::nextNativeToken()
 {
     // A run of blanks would only make a TK_BLANK token that is dropped at
     // once, so it is passed over before the scan.
+    TokenScan scan(reader_, token_, symbols_, run_, uses, conditionOperators_);
     do {
         skipBlankRun(reader_);
-        scanNative();
+        scan.scan();
     } while (token_.code == TK_BLANK);
 }
 

@@ -143,7 +143,7 @@ void endStatement(AsmState& state)
     }
     bool stacked = state.reader.nested != nullptr || state.blocks.enterFrame != NO_FRAME;
     if (stacked && state.reader.atEndOfNestedInput()) checkBlocksAtInputEnd(state);
-    echoLineDiagnostics(state);
+    if (state.lineErrors.count > 0) echoLineDiagnostics(state);
     int echoed = state.lineErrors.count;
     bool listingOn = state.options.listingOn;
     state.records.writeByte(st.lineEnds.lineEnd(listingOn, state.lineErrors.count > 0));
