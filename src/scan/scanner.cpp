@@ -120,12 +120,9 @@ void prefetchNamesAfter(const uint8_t* bytes, size_t count, const SymbolTable& s
 // One scan of one token.
 class TokenScan {
 public:
-    TokenScan(SourceReader& reader, Token& token, SymbolTable& symbols, RunState& run, XrefRecorder* uses,
-              bool conditionOperators)
-        : state_(run), reader_(reader), token_(token), symbols_(symbols), uses_(uses),
-          conditionOperators_(conditionOperators)
-    {
-    }
+    // What is used on every token is held; the rest is asked of the
+    // scanner when needed, so that making a scan costs little.
+    explicit TokenScan(Scanner& scanner) : scanner_(scanner), reader_(scanner.reader()), token_(scanner.token()) {}
 
     // Inlined into both entries, the single scan and the loop to a token
     // that is not blank, so that neither pays a call per token.
@@ -165,7 +162,7 @@ public:
             consume();
             if (reader_.curChar == LF) consume();
             if (reader_.curChar == FF) consume();
-            if (state_.inPass1) prefetchNamesAfter(reader_.cursor(), reader_.available(), symbols_);
+            if (state().inPass1) prefetchNamesAfter(reader_.cursor(), reader_.available(), symbols());
             return;
         case '"': stringConstant(); return;
         case '\'': characterConstant(); return;
@@ -182,7 +179,7 @@ public:
         case '@': punctuation(TK_AT); return;
         case '=':
             punctuation(TK_EQUAL);
-            if (conditionOperators_ && reader_.curChar == '=') consume();
+            if (conditionOperators() && reader_.curChar == '=') consume();
             return;
         case '#': punctuation(TK_HASH); return;
         case '~': symbolOperator(TK_NOT); return;
@@ -193,7 +190,7 @@ public:
         case '>': shiftOrCompare(TK_SHR, TK_GREATER); return;
         case '<': shiftOrCompare(TK_SHL, TK_LESS); return;
         case '!':
-            if (conditionOperators_) {
+            if (conditionOperators()) {
                 logicalNot();
                 return;
             }
@@ -205,7 +202,7 @@ public:
                 token_.code = TK_EOL;
                 return;
             }
-            state_.sourceEnded = true;
+            state().sourceEnded = true;
             token_.code = TK_EOF;
             reader_.setColumn(1);
             return;
@@ -216,7 +213,7 @@ public:
         } else if (isDigit(c)) {
             number();
         } else {
-            recordDiagnostic(state_, DIAG_UNRECOGNIZED_CHARACTER, reader_.column());
+            recordDiagnostic(state(), DIAG_UNRECOGNIZED_CHARACTER, reader_.column());
             token_.code = TK_BLANK;
             token_.textLength = 0;
             consume();
@@ -250,7 +247,7 @@ private:
             token_.code = shift;
             token_.nameEmpty = true;
             consume();
-        } else if (conditionOperators_) {
+        } else if (conditionOperators()) {
             comparison(first);
         } else {
             token_.code = single;
@@ -275,7 +272,7 @@ private:
     {
         uint8_t first = reader_.curChar;
         symbolOperator(single);
-        if (conditionOperators_ && reader_.curChar == first) {
+        if (conditionOperators() && reader_.curChar == first) {
             token_.code = doubled;
             consume();
         }
@@ -363,13 +360,13 @@ private:
             token_.code = TK_LABEL;
             return;
         }
-        SymbolRef ref = symbols_.lookup(token_.name, true);
-        const SymbolRecord& record = symbols_[ref];
+        SymbolRef ref = symbols().lookup(token_.name, true);
+        const SymbolRecord& record = symbols()[ref];
         token_.code = record.kind;
         token_.symClass = record.symClass;
         token_.sym = ref;
-        if (uses_ && state_.inPass1 && (record.kind == TK_SYMBOL || record.kind == TK_UNDEFINED))
-            uses_->occurrence(ref, state_.lineNumber + 1);
+        if (uses() && state().inPass1 && (record.kind == TK_SYMBOL || record.kind == TK_UNDEFINED))
+            uses()->occurrence(ref, state().lineNumber + 1);
     }
 
     void prefixedNumber(unsigned base)
@@ -450,15 +447,15 @@ private:
     void localLabel(uint16_t number)
     {
         consume();
-        token_.name = localLabelName(state_.localLabelStretch, number);
+        token_.name = localLabelName(state().localLabelStretch, number);
         token_.nameEmpty = false;
         if (reader_.curChar == ':') {
             consume();
             token_.code = TK_LABEL;
             return;
         }
-        SymbolRef ref = symbols_.lookupHidden(token_.name);
-        const SymbolRecord& record = symbols_[ref];
+        SymbolRef ref = symbols().lookupHidden(token_.name);
+        const SymbolRecord& record = symbols()[ref];
         token_.code = record.kind;
         token_.symClass = record.symClass;
         token_.sym = ref;
@@ -505,7 +502,7 @@ private:
                 value = static_cast<uint8_t>(value * 8 + (reader_.curChar - '0'));
             return value;
         }
-        recordDiagnostic(state_, DIAG_BAD_ESCAPE, reader_.column());
+        recordDiagnostic(state(), DIAG_BAD_ESCAPE, reader_.column());
         return 0;
     }
 
@@ -519,7 +516,7 @@ private:
         if (reader_.curChar == '"')
             consume();
         else
-            recordDiagnostic(state_, DIAG_STRING_TOO_LONG, reader_.column());
+            recordDiagnostic(state(), DIAG_STRING_TOO_LONG, reader_.column());
         token_.code = TK_STRING;
         token_.value = static_cast<uint16_t>(length);
     }
@@ -537,7 +534,7 @@ private:
              c = reader_.curChar)
             consume();
         if (reader_.curChar == '\'') consume();
-        recordDiagnostic(state_, DIAG_BAD_CHARACTER_CONSTANT, reader_.column());
+        recordDiagnostic(state(), DIAG_BAD_CHARACTER_CONSTANT, reader_.column());
     }
 
     void comment()
@@ -548,17 +545,19 @@ private:
         reader_.setColumn(remembered > 2 ? static_cast<uint8_t>(remembered - 2) : remembered);
     }
 
-    RunState& state_;
+    RunState& state() { return scanner_.run(); }
+    SymbolTable& symbols() { return scanner_.symbols(); }
+    XrefRecorder* uses() { return scanner_.uses; }
+    bool conditionOperators() const { return scanner_.conditionOperators(); }
+
+    Scanner& scanner_;
     SourceReader& reader_;
     Token& token_;
-    SymbolTable& symbols_;
-    XrefRecorder* uses_;
-    bool conditionOperators_;
 };
 
 }  // namespace
 
-void Scanner::scanNative() { TokenScan(reader_, token_, symbols_, run_, uses, conditionOperators_).scan(); }
+void Scanner::scanNative() { TokenScan(*this).scan(); }
 
 void Scanner::nextClassicToken()
 {
@@ -571,7 +570,7 @@ void Scanner::nextNativeToken()
 {
     // A run of blanks would only make a TK_BLANK token that is dropped at
     // once, so it is passed over before the scan.
-    TokenScan scan(reader_, token_, symbols_, run_, uses, conditionOperators_);
+    TokenScan scan(*this);
     do {
         skipBlankRun(reader_);
         scan.scan();

@@ -102,6 +102,7 @@ public:
     // The native scanner makes the comparison and logical operators of a
     // condition (<= <> >= == != ! && ||) single tokens while this is set.
     void setConditionOperators(bool on) { conditionOperators_ = on; }
+    bool conditionOperators() const { return conditionOperators_; }
 
     // Classic syntax: the rest of the line is a comment (after a directive
     // that has read its operand itself).
