@@ -82,6 +82,25 @@ inline void skipBlankRun(SourceReader& reader)
 // eight bytes before the end of the block. The opcode (the first name
 // that is no label) is a keyword, whose slot a look-up of every line keeps
 // in the cache.
+// What a character means to that look.
+enum class HintClass : uint8_t { Other, Blank, NameStart, NumberStart, Stop };
+
+constexpr std::array<HintClass, 256> HINT_CLASSES = [] {
+    std::array<HintClass, 256> classes {};
+    for (int i = 0; i < 256; ++i) {
+        auto c = static_cast<uint8_t>(i);
+        if (c == ' ')
+            classes[c] = HintClass::Blank;
+        else if (isLetter(c) || c == '.' || c == '_')
+            classes[c] = HintClass::NameStart;
+        else if (isDigit(c) || c == '$')
+            classes[c] = HintClass::NumberStart;
+        else if ((c < 32 && c != TAB) || c == ';' || c == '"' || c == '\'')
+            classes[c] = HintClass::Stop;
+    }
+    return classes;
+}();
+
 void prefetchNamesAfter(const uint8_t* bytes, size_t count, const SymbolTable& symbols)
 {
     const void* lineFeed = std::memchr(bytes, LF, count);
@@ -89,10 +108,9 @@ void prefetchNamesAfter(const uint8_t* bytes, size_t count, const SymbolTable& s
     size_t at = static_cast<size_t>(static_cast<const uint8_t*>(lineFeed) - bytes) + 1;
     bool opcodePassed = false;
     while (at + 8 < count) {
-        uint8_t c = bytes[at];
-        if (c == ' ') {
-            at += words::bytesBeforeMark(words::load(bytes + at) ^ words::BLANK_WORD);
-        } else if (isLetter(c) || c == '.' || c == '_') {
+        switch (HINT_CLASSES[bytes[at]]) {
+        case HintClass::Blank: at += words::bytesBeforeMark(words::load(bytes + at) ^ words::BLANK_WORD); break;
+        case HintClass::NameStart: {
             // A name with _ or . is cut there: a wrong guess costs nothing.
             uint64_t word = words::load(bytes + at);
             size_t run = std::max<size_t>(words::lettersAndDigits(word), 1);
@@ -105,14 +123,15 @@ void prefetchNamesAfter(const uint8_t* bytes, size_t count, const SymbolTable& s
                 opcodePassed = true;
             }
             at += run;
-        } else if (isDigit(c) || c == '$') {
+            break;
+        }
+        case HintClass::NumberStart:
             // The letters of a number ($1F, 0AH) are no name.
             for (++at; at < count && NAME_CHARS[bytes[at]]; ++at) {
             }
-        } else if ((c < 32 && c != TAB) || c == ';' || c == '"' || c == '\'') {
-            return;
-        } else {
-            ++at;
+            break;
+        case HintClass::Stop: return;
+        case HintClass::Other: ++at; break;
         }
     }
 }
