@@ -63,7 +63,7 @@ public:
             heldName();
             return;
         }
-        token_.column = static_cast<uint8_t>(reader_.sourceColumn + 1);
+        token_.column = static_cast<uint8_t>(reader_.column() + 1);
         token_.text[0] = static_cast<char>(reader_.curChar);
         token_.textLength = 1;
         uint8_t c = reader_.curChar;
@@ -81,7 +81,7 @@ public:
             }
             run_.sourceEnded = true;
             token_.code = TK_EOF;
-            reader_.sourceColumn = 1;
+            reader_.setColumn(1);
             return;
         }
         switch (line_.field) {
@@ -153,7 +153,7 @@ private:
         if (!startsName(c)) {
             // No label can start so; the line is read as if it had none.
             reader_.consumeWhile<RunKind::Generic>(NOT_FIELD_END, [](const uint8_t*, size_t) {});
-            recordDiagnostic(run_, DIAG_NOT_IDENTIFIER, reader_.sourceColumn);
+            recordDiagnostic(run_, DIAG_NOT_IDENTIFIER, reader_.column());
             token_.code = TK_BLANK;
             return;
         }
@@ -256,7 +256,7 @@ private:
         uint8_t c = reader_.curChar;
         uint8_t upper = static_cast<uint8_t>(toUpper(c));
         if (upper != 'A' && upper != 'B') return asWritten;
-        uint8_t column = static_cast<uint8_t>(reader_.sourceColumn + 1);
+        uint8_t column = static_cast<uint8_t>(reader_.column() + 1);
         consume();
         if (!endsField(reader_.curChar)) {
             line_.heldChar = c;
@@ -386,7 +386,7 @@ private:
         case '>': angle('>'); return;
         default: break;
         }
-        recordDiagnostic(run_, DIAG_UNRECOGNIZED_CHARACTER, reader_.sourceColumn);
+        recordDiagnostic(run_, DIAG_UNRECOGNIZED_CHARACTER, reader_.column());
         token_.code = TK_BLANK;
         token_.textLength = 0;
         consume();
@@ -506,7 +506,7 @@ private:
             }
         });
         token_.textLength = static_cast<uint16_t>(std::min(length, MAX_TOKEN_TEXT));
-        if (length > LONG_NAME_LENGTH) recordDiagnostic(run_, DIAG_NAME_CUT, reader_.sourceColumn);
+        if (length > LONG_NAME_LENGTH) recordDiagnostic(run_, DIAG_NAME_CUT, reader_.column());
         length_ = std::min(length, LONG_NAME_LENGTH);
         token_.name = BLANK_NAME;
         for (size_t i = 0; i < length_ && i < NAME_LENGTH; ++i) token_.name[i] = upper_[i];
@@ -574,7 +574,7 @@ private:
         for (int i = 0; i < length; ++i) {
             unsigned digit = digitValue(run[static_cast<size_t>(i)]);
             if (digit >= base) {
-                recordDiagnostic(run_, DIAG_BAD_DECIMAL_DIGIT, reader_.sourceColumn);
+                recordDiagnostic(run_, DIAG_BAD_DECIMAL_DIGIT, reader_.column());
                 break;
             }
             value = static_cast<uint16_t>(value * base + digit);
@@ -594,8 +594,8 @@ private:
             if (digit >= base) bad = true;
             if (!bad) value = static_cast<uint16_t>(value * base + digit);
         }
-        if (!any) recordDiagnostic(run_, DIAG_DIGIT_EXPECTED, reader_.sourceColumn);
-        if (bad) recordDiagnostic(run_, fault, reader_.sourceColumn);
+        if (!any) recordDiagnostic(run_, DIAG_DIGIT_EXPECTED, reader_.column());
+        if (bad) recordDiagnostic(run_, fault, reader_.column());
         numberToken(value);
     }
 
@@ -612,7 +612,7 @@ private:
         consume();
         uint8_t c = reader_.curChar;
         if (isLineEnd(c)) {
-            recordDiagnostic(run_, DIAG_DELIMITER_MISSING, reader_.sourceColumn);
+            recordDiagnostic(run_, DIAG_DELIMITER_MISSING, reader_.column());
             numberToken(0);
             return;
         }
@@ -635,11 +635,11 @@ private:
                 tooLong = true;
             consume();
         }
-        if (tooLong) recordDiagnostic(run_, DIAG_STRING_TOO_LONG, reader_.sourceColumn);
+        if (tooLong) recordDiagnostic(run_, DIAG_STRING_TOO_LONG, reader_.column());
         if (reader_.curChar == '"')
             consume();
         else
-            recordDiagnostic(run_, DIAG_DELIMITER_MISSING, reader_.sourceColumn);
+            recordDiagnostic(run_, DIAG_DELIMITER_MISSING, reader_.column());
         token_.textLength = static_cast<uint16_t>(length);
         token_.code = TK_STRING;
         token_.value = static_cast<uint16_t>(length);

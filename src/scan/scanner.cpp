@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "scan/scanner.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "core/run_state.h"
 #include "scan/characters.h"
 #include "symbols/xref_recorder.h"
@@ -17,9 +20,6 @@ constexpr int MAX_DIGIT_RUN = 255;  // the leading "0" of the run included
 
 using namespace chars;
 
-constexpr std::array<bool, 256> NAME_CHARS = characterSet([](uint8_t c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '.';
-});
 constexpr std::array<bool, 256> HEX_DIGIT_CHARS = characterSet([](uint8_t c) { return isHexDigit(c); });
 
 // How many of the `count` bytes at `bytes` belong to a run of `set`.
@@ -53,68 +53,101 @@ Conversion convertDigits(const uint8_t* digits, size_t count, unsigned base)
 }
 
 // Passes over blanks and tabs: from the block in one look, unless the run
-// goes on in the next block.
-void skipBlankRun(SourceReader& reader)
+// goes on in the next block. A run of up to seven blanks before anything
+// but a tab is one look at eight bytes.
+inline void skipBlankRun(SourceReader& reader)
 {
+    if (!BLANKS[reader.curChar]) return;
+    const uint8_t* bytes = reader.cursor();
     size_t available = reader.available();
-    size_t run = runOf(BLANKS, reader.cursor(), available);
+    if (available > 8) {
+        size_t run = words::bytesBeforeMark(words::load(bytes) ^ words::BLANK_WORD);
+        if (run < 8 && bytes[run] != TAB) {
+            reader.passOver(run);
+            return;
+        }
+    }
+    size_t run = runOf(BLANKS, bytes, available);
     if (run < available)
         reader.passOver(run);
     else
         reader.consumeWhile<RunKind::Blanks>(BLANKS, [](const uint8_t*, size_t) {});
 }
 
-// Where the line that starts at `bytes[0]` ends: the first control
-// character other than a tab, or `count` when the bytes hold none.
-size_t lineEndOf(const uint8_t* bytes, size_t count)
-{
-    size_t at = wordsOfRun<RunKind::Text>(bytes, count);
-    while (at < count && (bytes[at] >= 32 || bytes[at] == TAB)) ++at;
-    return at;
-}
+// The names on the line after the one that starts at `bytes[0]`: their
+// index slots are asked for now, a line before their lookups, so that a
+// name of a large table does not keep the scan waiting for its slot. It is
+// a hint only, so it is kept cheap: the next line feed ends the line, the
+// look stops at a comment or a string, where no name is looked up, and
+// eight bytes before the end of the block. The opcode (the first name
+// that is no label) is a keyword, whose slot a look-up of every line keeps
+// in the cache.
+// What a character means to that look.
+enum class HintClass : uint8_t { Other, Blank, NameStart, NumberStart, Stop };
 
-// The names on the line after the one at `bytes[0]`, when both lines lie
-// in the block: their index slots are asked for now, a line before their
-// lookups, so that a new name (a label being defined, a forward reference)
-// does not wait for its slot at a random place of a large table. The look
-// stops at a comment or a string, where no name is looked up.
+constexpr std::array<HintClass, 256> HINT_CLASSES = [] {
+    std::array<HintClass, 256> classes {};
+    for (int i = 0; i < 256; ++i) {
+        auto c = static_cast<uint8_t>(i);
+        if (c == ' ')
+            classes[c] = HintClass::Blank;
+        else if (isLetter(c) || c == '.' || c == '_')
+            classes[c] = HintClass::NameStart;
+        else if (isDigit(c) || c == '$')
+            classes[c] = HintClass::NumberStart;
+        else if ((c < 32 && c != TAB) || c == ';' || c == '"' || c == '\'')
+            classes[c] = HintClass::Stop;
+    }
+    return classes;
+}();
+
 void prefetchNamesAfter(const uint8_t* bytes, size_t count, const SymbolTable& symbols)
 {
-    size_t at = lineEndOf(bytes, count);
-    while (at < count && (bytes[at] == CR || bytes[at] == LF || bytes[at] == FF)) ++at;
-    size_t end = at + lineEndOf(bytes + at, count - at);
-    if (end >= count) return;
-    while (at < end) {
-        uint8_t c = bytes[at];
-        if (c == ';' || c == '"' || c == '\'') return;
-        if (!(isLetter(c) || c == '.' || c == '_')) {
-            ++at;
-            // The letters of a number ($1F, 0AH) are no name.
-            if (isDigit(c) || c == '$')
-                while (at < end && NAME_CHARS[bytes[at]]) ++at;
-            continue;
+    const void* lineFeed = std::memchr(bytes, LF, count);
+    if (lineFeed == nullptr) return;
+    size_t at = static_cast<size_t>(static_cast<const uint8_t*>(lineFeed) - bytes) + 1;
+    bool opcodePassed = false;
+    while (at + 8 < count) {
+        switch (HINT_CLASSES[bytes[at]]) {
+        case HintClass::Blank: at += words::bytesBeforeMark(words::load(bytes + at) ^ words::BLANK_WORD); break;
+        case HintClass::NameStart: {
+            // A name with _ or . is cut there: a wrong guess costs nothing.
+            uint64_t word = words::load(bytes + at);
+            size_t run = std::max<size_t>(words::lettersAndDigits(word), 1);
+            if (opcodePassed || bytes[at + run] == ':') {
+                word = words::upperCase(word);
+                SymbolName name;
+                words::store(name, run < 8 ? words::keepBytes(word, run) : word);
+                symbols.prefetch(name);
+            } else {
+                opcodePassed = true;
+            }
+            at += run;
+            break;
         }
-        SymbolName name = BLANK_NAME;
-        size_t length = 0;
-        for (; at < end && NAME_CHARS[bytes[at]]; ++at)
-            if (length < NAME_LENGTH) name[length++] = toUpper(bytes[at]);
-        symbols.prefetch(name);
+        case HintClass::NumberStart:
+            // The letters of a number ($1F, 0AH) are no name.
+            for (++at; at < count && NAME_CHARS[bytes[at]]; ++at) {
+            }
+            break;
+        case HintClass::Stop: return;
+        case HintClass::Other: ++at; break;
+        }
     }
 }
 
 // One scan of one token.
 class TokenScan {
 public:
-    TokenScan(SourceReader& reader, Token& token, SymbolTable& symbols, RunState& run, XrefRecorder* uses,
-              bool conditionOperators)
-        : state_(run), reader_(reader), token_(token), symbols_(symbols), uses_(uses),
-          conditionOperators_(conditionOperators)
-    {
-    }
+    // What is used on every token is held; the rest is asked of the
+    // scanner when needed, so that making a scan costs little.
+    explicit TokenScan(Scanner& scanner) : scanner_(scanner), reader_(scanner.reader()), token_(scanner.token()) {}
 
-    void scan()
+    // Inlined into both entries, the single scan and the loop to a token
+    // that is not blank, so that neither pays a call per token.
+    [[gnu::always_inline]] void scan()
     {
-        token_.column = static_cast<uint8_t>(reader_.sourceColumn + 1);
+        token_.column = static_cast<uint8_t>(reader_.column() + 1);
         token_.sym = NO_SYMBOL;
         token_.text[0] = static_cast<char>(reader_.curChar);
         token_.textLength = 1;
@@ -148,7 +181,7 @@ public:
             consume();
             if (reader_.curChar == LF) consume();
             if (reader_.curChar == FF) consume();
-            if (state_.inPass1) prefetchNamesAfter(reader_.cursor(), reader_.available(), symbols_);
+            if (state().inPass1) prefetchNamesAfter(reader_.cursor(), reader_.available(), symbols());
             return;
         case '"': stringConstant(); return;
         case '\'': characterConstant(); return;
@@ -165,7 +198,7 @@ public:
         case '@': punctuation(TK_AT); return;
         case '=':
             punctuation(TK_EQUAL);
-            if (conditionOperators_ && reader_.curChar == '=') consume();
+            if (conditionOperators() && reader_.curChar == '=') consume();
             return;
         case '#': punctuation(TK_HASH); return;
         case '~': symbolOperator(TK_NOT); return;
@@ -176,7 +209,7 @@ public:
         case '>': shiftOrCompare(TK_SHR, TK_GREATER); return;
         case '<': shiftOrCompare(TK_SHL, TK_LESS); return;
         case '!':
-            if (conditionOperators_) {
+            if (conditionOperators()) {
                 logicalNot();
                 return;
             }
@@ -188,19 +221,18 @@ public:
                 token_.code = TK_EOL;
                 return;
             }
-            state_.sourceEnded = true;
+            state().sourceEnded = true;
             token_.code = TK_EOF;
-            reader_.sourceColumn = 1;
+            reader_.setColumn(1);
             return;
         default: break;
         }
         if (isLetter(c) || c == '.' || c == '_') {
-            consume();
             name();
         } else if (isDigit(c)) {
             number();
         } else {
-            recordDiagnostic(state_, DIAG_UNRECOGNIZED_CHARACTER, reader_.sourceColumn);
+            recordDiagnostic(state(), DIAG_UNRECOGNIZED_CHARACTER, reader_.column());
             token_.code = TK_BLANK;
             token_.textLength = 0;
             consume();
@@ -234,7 +266,7 @@ private:
             token_.code = shift;
             token_.nameEmpty = true;
             consume();
-        } else if (conditionOperators_) {
+        } else if (conditionOperators()) {
             comparison(first);
         } else {
             token_.code = single;
@@ -259,7 +291,7 @@ private:
     {
         uint8_t first = reader_.curChar;
         symbolOperator(single);
-        if (conditionOperators_ && reader_.curChar == first) {
+        if (conditionOperators() && reader_.curChar == first) {
             token_.code = doubled;
             consume();
         }
@@ -277,17 +309,47 @@ private:
 
     void prefixOrName(unsigned base)
     {
+        // Without a quote after it, the letter begins a name.
+        if (reader_.available() > 1 && reader_.cursor()[1] != '\'') {
+            name();
+            return;
+        }
         consume();
         if (reader_.curChar == '\'') {
             consume();
             prefixedNumber(base);
         } else {
-            name();
+            restOfName();
         }
     }
 
-    // The first character has been consumed and stands in the token text.
+    // The name that begins at the current character: its first eight
+    // characters judged and made capitals in one step (up to a _ or a .),
+    // unless the name goes on in the next block.
     void name()
+    {
+        const uint8_t* chars = reader_.cursor();
+        size_t available = reader_.available();
+        if (available > 8) {
+            uint64_t word = words::load(chars);
+            size_t run = words::lettersAndDigits(word);
+            // A ninth character, or a _ or . among the first eight.
+            if (NAME_CHARS[chars[run]]) run += runOf(NAME_CHARS, chars + run, available - run);
+            if (run < available) {
+                word = words::upperCase(word);
+                words::store(token_.name, run < 8 ? words::keepBytes(word, run) : word);
+                token_.nameEmpty = false;
+                reader_.passOver(run);
+                nameRead();
+                return;
+            }
+        }
+        consume();
+        restOfName();
+    }
+
+    // The first character has been consumed and stands in the token text.
+    void restOfName()
     {
         token_.name = BLANK_NAME;
         token_.name[0] = toUpper(static_cast<uint8_t>(token_.text[0]));
@@ -306,18 +368,24 @@ private:
                 for (size_t i = 0; i < count && length < NAME_LENGTH; ++i) token_.name[length++] = toUpper(part[i]);
             });
         }
+        nameRead();
+    }
+
+    // A label's name, or the record of the name.
+    void nameRead()
+    {
         if (reader_.curChar == ':') {
             consume();
             token_.code = TK_LABEL;
             return;
         }
-        SymbolRef ref = symbols_.lookup(token_.name, true);
-        const SymbolRecord& record = symbols_[ref];
+        SymbolRef ref = symbols().lookup(token_.name, true);
+        const SymbolRecord& record = symbols()[ref];
         token_.code = record.kind;
         token_.symClass = record.symClass;
         token_.sym = ref;
-        if (uses_ && state_.inPass1 && (record.kind == TK_SYMBOL || record.kind == TK_UNDEFINED))
-            uses_->occurrence(ref, state_.lineNumber + 1);
+        if (uses() && state().inPass1 && (record.kind == TK_SYMBOL || record.kind == TK_UNDEFINED))
+            uses()->occurrence(ref, state().lineNumber + 1);
     }
 
     void prefixedNumber(unsigned base)
@@ -398,15 +466,15 @@ private:
     void localLabel(uint16_t number)
     {
         consume();
-        token_.name = localLabelName(state_.localLabelStretch, number);
+        token_.name = localLabelName(state().localLabelStretch, number);
         token_.nameEmpty = false;
         if (reader_.curChar == ':') {
             consume();
             token_.code = TK_LABEL;
             return;
         }
-        SymbolRef ref = symbols_.lookupHidden(token_.name);
-        const SymbolRecord& record = symbols_[ref];
+        SymbolRef ref = symbols().lookupHidden(token_.name);
+        const SymbolRecord& record = symbols()[ref];
         token_.code = record.kind;
         token_.symClass = record.symClass;
         token_.sym = ref;
@@ -453,7 +521,7 @@ private:
                 value = static_cast<uint8_t>(value * 8 + (reader_.curChar - '0'));
             return value;
         }
-        recordDiagnostic(state_, DIAG_BAD_ESCAPE, reader_.sourceColumn);
+        recordDiagnostic(state(), DIAG_BAD_ESCAPE, reader_.column());
         return 0;
     }
 
@@ -467,7 +535,7 @@ private:
         if (reader_.curChar == '"')
             consume();
         else
-            recordDiagnostic(state_, DIAG_STRING_TOO_LONG, reader_.sourceColumn);
+            recordDiagnostic(state(), DIAG_STRING_TOO_LONG, reader_.column());
         token_.code = TK_STRING;
         token_.value = static_cast<uint16_t>(length);
     }
@@ -485,42 +553,46 @@ private:
              c = reader_.curChar)
             consume();
         if (reader_.curChar == '\'') consume();
-        recordDiagnostic(state_, DIAG_BAD_CHARACTER_CONSTANT, reader_.sourceColumn);
+        recordDiagnostic(state(), DIAG_BAD_CHARACTER_CONSTANT, reader_.column());
     }
 
     void comment()
     {
-        uint8_t remembered = reader_.sourceColumn;
+        uint8_t remembered = reader_.column();
         reader_.consumeWhile<RunKind::Text>(COMMENT_CHARS, [](const uint8_t*, size_t) {});
         token_.code = TK_BLANK;
-        reader_.sourceColumn = remembered > 2 ? static_cast<uint8_t>(remembered - 2) : remembered;
+        reader_.setColumn(remembered > 2 ? static_cast<uint8_t>(remembered - 2) : remembered);
     }
 
-    RunState& state_;
+    RunState& state() { return scanner_.run(); }
+    SymbolTable& symbols() { return scanner_.symbols(); }
+    XrefRecorder* uses() { return scanner_.uses; }
+    bool conditionOperators() const { return scanner_.conditionOperators(); }
+
+    Scanner& scanner_;
     SourceReader& reader_;
     Token& token_;
-    SymbolTable& symbols_;
-    XrefRecorder* uses_;
-    bool conditionOperators_;
 };
 
 }  // namespace
 
-void Scanner::scanNative() { TokenScan(reader_, token_, symbols_, run_, uses, conditionOperators_).scan(); }
+void Scanner::scanNative() { TokenScan(*this).scan(); }
 
-void Scanner::nextToken()
+void Scanner::nextClassicToken()
 {
-    if (classic_) {
-        // Blanks are fields' ends in the classic layout: the scan decides.
-        do scanClassic();
-        while (token_.code == TK_BLANK);
-        return;
-    }
+    // Blanks are fields' ends in the classic layout: the scan decides.
+    do scanClassic();
+    while (token_.code == TK_BLANK);
+}
+
+void Scanner::nextNativeToken()
+{
     // A run of blanks would only make a TK_BLANK token that is dropped at
     // once, so it is passed over before the scan.
+    TokenScan scan(*this);
     do {
         skipBlankRun(reader_);
-        scanNative();
+        scan.scan();
     } while (token_.code == TK_BLANK);
 }
 

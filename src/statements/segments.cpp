@@ -52,7 +52,7 @@ void assembleSegmentDirective(AsmState& state)
         // another segment) cannot become a segment; anything else is left
         // to the end of the statement.
         if (token.sym != NO_SYMBOL && state.symbols[token.sym].defined) {
-            recordDiagnostic(state, DIAG_REDEFINE_AS_SEGMENT, state.reader.sourceColumn);
+            recordDiagnostic(state, DIAG_REDEFINE_AS_SEGMENT, state.reader.column());
             skipToLineEnd(state);
         }
         return;
@@ -64,12 +64,12 @@ void assembleSegmentDirective(AsmState& state)
     if (token.code == TK_COMMA) nextToken(state);
     Operand origin = parseOperand(state);
     if (!origin.resolved) {
-        recordDiagnostic(state, DIAG_ORIGIN_NOT_EVALUATED, state.reader.sourceColumn);
+        recordDiagnostic(state, DIAG_ORIGIN_NOT_EVALUATED, state.reader.column());
         discardLastExpression(state);
         origin.value = 0;
     }
     if (seg.segmentCount >= SEGMENT_SLOTS - 1) {
-        recordDiagnostic(state, DIAG_TOO_MANY_SEGMENTS, state.reader.sourceColumn);
+        recordDiagnostic(state, DIAG_TOO_MANY_SEGMENTS, state.reader.column());
         return;
     }
     ++seg.segmentCount;
