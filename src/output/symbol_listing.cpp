@@ -105,7 +105,7 @@ std::string hexWord(uint16_t value)
 
 void listSymbolTable(const SymbolTable& symbols, ListingWriter& listing, const AsmOptions& options)
 {
-    std::vector<ListedSymbol> listed = symbols.symbolsInPageOrder();
+    ListedSymbols listed = symbols.symbolsInPageOrder();
     size_t nameWidth = nameWidthOf(symbols, listed);
     size_t columns = static_cast<size_t>(effectivePageWidth(options)) / (nameWidth + ENTRY_EXTRA);
     int pageLength = listing.pageLength;

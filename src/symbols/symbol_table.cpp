@@ -142,7 +142,7 @@ void SymbolTable::NameIndex::place(uint32_t hash, SymbolRef ref)
 // than at the end.
 void SymbolTable::NameIndex::growAndInsert(uint32_t hash, SymbolRef ref)
 {
-    std::vector<IndexSlot> old;
+    std::vector<IndexSlot, LargeTableAllocator<IndexSlot>> old;
     old.swap(slots_);
     resize(static_cast<unsigned>(std::countr_zero(old.size())) + 1);
     for (const IndexSlot& entry : old)
@@ -168,7 +168,7 @@ SymbolRef SymbolTable::insertName(const SymbolName& name, uint32_t hash, size_t 
 // by its name, which no source can spell.
 SymbolRef SymbolTable::lookupHidden(const SymbolName& name) { return lookup(name, true); }
 
-std::vector<ListedSymbol> SymbolTable::symbolsInPageOrder() const
+ListedSymbols SymbolTable::symbolsInPageOrder() const
 {
     // A count of each bucket places every symbol in its bucket's range of
     // one array, so that only the buckets' ranges are left to sort.
@@ -178,7 +178,7 @@ std::vector<ListedSymbol> SymbolTable::symbolsInPageOrder() const
         if (isListed(symbol)) ++start[bucketOf(symbol.name) + 1];
     });
     for (size_t bucket = 0; bucket < BUCKETS; ++bucket) start[bucket + 1] += start[bucket];
-    std::vector<ListedSymbol> listed(start[BUCKETS]);
+    ListedSymbols listed(start[BUCKETS]);
     std::vector<uint32_t> next(start.begin(), start.end() - 1);
     records_.forEach([&](SymbolRef ref, const SymbolRecord& symbol) {
         if (isListed(symbol))

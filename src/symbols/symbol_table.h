@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/token_codes.h"
+#include "platform/large_tables.h"
 #include "symbols/classic_keywords.h"
 #include "symbols/keywords.h"
 #include "symbols/symbol_name.h"
@@ -106,6 +107,7 @@ struct ListedSymbol {
     uint16_t value;
     bool inSymbolFile;
 };
+using ListedSymbols = std::vector<ListedSymbol, LargeTableAllocator<ListedSymbol>>;
 
 class SymbolTable {
 public:
@@ -143,7 +145,7 @@ public:
     // by the classes of the first two characters of the name (the 38 x 38
     // buckets), then by the name; in the classic syntax by the whole name
     // where the first eight characters agree.
-    std::vector<ListedSymbol> symbolsInPageOrder() const;
+    ListedSymbols symbolsInPageOrder() const;
 
     void clear();
     // Empties the table and loads the target's keyword rows of machine level
@@ -240,7 +242,7 @@ private:
         void resize(unsigned bits);
         void place(uint32_t hash, SymbolRef ref);
         void growAndInsert(uint32_t hash, SymbolRef ref);
-        std::vector<IndexSlot> slots_;
+        std::vector<IndexSlot, LargeTableAllocator<IndexSlot>> slots_;
         unsigned shift_ = 32;
         size_t mask_ = 0;
         size_t used_ = 0;

@@ -309,7 +309,7 @@ TEST(ClassicNames, OneRecordPerNameWhateverItsCaseAndTheFirstDefinitionsSpelling
     // the pages are in the order of the whole names
     symbols[second].kind = TK_SYMBOL;
     symbols[first].kind = TK_SYMBOL;
-    std::vector<ListedSymbol> listed = symbols.symbolsInPageOrder();
+    ListedSymbols listed = symbols.symbolsInPageOrder();
     ASSERT_EQ(listed.size(), 2u);
     EXPECT_EQ(listed[0].ref, first);
     EXPECT_EQ(listed[1].ref, second);
