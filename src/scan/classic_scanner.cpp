@@ -5,10 +5,12 @@
 // the operand field is a comment. Mnemonics and directives are keywords
 // only in the opcode field; everywhere else a name is the user's.
 #include <algorithm>
+#include <cstring>
 
 #include "core/run_state.h"
 #include "scan/characters.h"
 #include "scan/reader.h"
+#include "scan/block_runs.h"
 #include "scan/scanner.h"
 #include "scan/token.h"
 #include "symbols/symbol_table.h"
@@ -95,10 +97,7 @@ public:
 private:
     void consume() { reader_.readChar(); }
 
-    void skipBlanks()
-    {
-        reader_.consumeWhile<RunKind::Blanks>(BLANKS, [](const uint8_t*, size_t) {});
-    }
+    void skipBlanks() { skipBlankRun(reader_); }
 
     // The rest of the line up to its end is a comment.
     void comment()
@@ -494,8 +493,53 @@ private:
 
     // The name whose first character has been consumed (it is in the token
     // text): its spelling into the text, its first 8 upper-case characters
-    // into the token's name, up to 32 into upper_.
+    // into the token's name, up to 32 into upper_. A name that ends in the
+    // block is judged, copied and made capitals eight bytes at a time.
     void scanName()
+    {
+        const uint8_t* chars = reader_.cursor();
+        size_t available = reader_.available();
+        if (available > 8) {
+            uint64_t word = words::load(chars);
+            size_t run = words::lettersAndDigits(word);
+            // A ninth character, or a _ . $ among the first eight.
+            if (CLASSIC_NAME_CHARS[chars[run]]) run += runOf(CLASSIC_NAME_CHARS, chars + run, available - run);
+            if (run < available) {
+                nameFromBlock(chars, run, word);
+                return;
+            }
+        }
+        nameByRuns();
+    }
+
+    // The `run` name characters at `chars` (the first eight of them, or
+    // what follows them, in `word`) after the consumed first one.
+    void nameFromBlock(const uint8_t* chars, size_t run, uint64_t word)
+    {
+        size_t length = run + 1;
+        static_assert(MAX_TOKEN_TEXT > LONG_NAME_LENGTH && LONG_NAME_LENGTH > 8);
+        // Beyond the name the text and upper_ hold leftovers that no one reads.
+        words::storeBytes(token_.text.data() + 1, word);
+        uint64_t upperWord = words::upperCase(word);
+        auto first = static_cast<uint8_t>(toUpper(static_cast<uint8_t>(token_.text[0])));
+        upper_[0] = static_cast<char>(first);
+        words::storeBytes(upper_.data() + 1, upperWord);
+        if (run > 8) {
+            size_t copied = std::min(run, MAX_TOKEN_TEXT - 1);
+            std::memcpy(token_.text.data() + 9, chars + 8, copied - 8);
+            for (size_t i = 8; i < run && i + 1 < LONG_NAME_LENGTH; ++i) upper_[i + 1] = toUpper(chars[i]);
+        }
+        reader_.passOver(run);
+        token_.textLength = static_cast<uint16_t>(std::min(length, MAX_TOKEN_TEXT));
+        if (length > LONG_NAME_LENGTH) recordDiagnostic(run_, DIAG_NAME_CUT, reader_.column());
+        length_ = std::min(length, LONG_NAME_LENGTH);
+        uint64_t name = first | (upperWord << 8);
+        words::store(token_.name, length_ < 8 ? words::keepBytes(name, length_) : name);
+        token_.nameEmpty = false;
+    }
+
+    // The name read run by run, for one that may go on in the next block.
+    void nameByRuns()
     {
         size_t length = 1;
         upper_[0] = toUpper(static_cast<uint8_t>(token_.text[0]));
