@@ -604,7 +604,8 @@ private:
     // leading zero does not make a number octal).
     void number()
     {
-        std::array<uint8_t, MAX_DIGIT_RUN> run {};
+        // Only the digits read are looked at: the rest is left unset.
+        std::array<uint8_t, MAX_DIGIT_RUN> run;
         int length = 0;
         for (; isHexDigit(reader_.curChar); consume())
             if (length < MAX_DIGIT_RUN) run[static_cast<size_t>(length++)] = reader_.curChar;
@@ -696,7 +697,8 @@ private:
     SymbolTable& symbols_;
     RunState& run_;
     ClassicLine& line_;
-    std::array<char, LONG_NAME_LENGTH> upper_ {};
+    // A scan is made for each token: what scanName writes is all that is read.
+    std::array<char, LONG_NAME_LENGTH> upper_;
     size_t length_ = 0;
 };
 
