@@ -290,6 +290,21 @@ uint32_t SymbolTable::NameArena::append(std::string_view upper, std::string_view
     return offset;
 }
 
+namespace {
+
+// The first 8 characters of a name already in capitals, padded with blanks.
+SymbolName paddedName(std::string_view upper)
+{
+    SymbolName name = BLANK_NAME;
+    if (upper.size() >= NAME_LENGTH)
+        std::memcpy(name.data(), upper.data(), NAME_LENGTH);
+    else
+        for (size_t i = 0; i < upper.size(); ++i) name[i] = upper[i];
+    return name;
+}
+
+}  // namespace
+
 SymbolRef SymbolTable::lookupUser(std::string_view upper, std::string_view spelling, bool insert)
 {
     if (upper.size() > LONG_NAME_LENGTH) upper = upper.substr(0, LONG_NAME_LENGTH);
@@ -298,7 +313,7 @@ SymbolRef SymbolTable::lookupUser(std::string_view upper, std::string_view spell
     SymbolRef found = userIndex_.find(hash, [&](SymbolRef ref) { return upperName(ref) == upper; }, slot);
     if (found != NO_SYMBOL || !insert) return found;
 
-    SymbolRef ref = appendRecord(makeName(upper));
+    SymbolRef ref = appendRecord(paddedName(upper));
     while (longNames_.size() <= ref) longNames_.append();
     LongName& entry = longNames_[ref];
     entry.offset = arena_.append(upper, spelling);
@@ -314,7 +329,7 @@ void SymbolTable::setDefinitionSpelling(SymbolRef ref, std::string_view spelling
     if (entry.length == 0 || entry.definitionSpelling) return;
     entry.definitionSpelling = true;
     char* shown = arena_.mutableAt(entry.offset) + entry.length;
-    for (size_t i = 0; i < entry.length && i < spelling.size(); ++i) shown[i] = spelling[i];
+    std::memcpy(shown, spelling.data(), std::min<size_t>(entry.length, spelling.size()));
 }
 
 std::string_view SymbolTable::trimmedName(SymbolRef ref) const
