@@ -47,21 +47,19 @@ constexpr std::array<bool, 256> NOT_FIELD_END = characterSet([](uint8_t c) { ret
 // One scan of one token of the classic layout.
 class ClassicScan {
 public:
-    explicit ClassicScan(Scanner& scanner)
-        : scanner_(scanner), reader_(scanner.reader_), token_(scanner.token_), symbols_(scanner.symbols_),
-          run_(scanner.run_), line_(scanner.line_)
-    {
-    }
+    // A scan is made for each token: what is used on every token is held,
+    // the rest is asked of the scanner.
+    explicit ClassicScan(Scanner& scanner) : scanner_(scanner), reader_(scanner.reader_), token_(scanner.token_) {}
 
     void scan()
     {
         token_.sym = NO_SYMBOL;
         token_.nameEmpty = true;
-        if (line_.queued > 0) {
+        if (line().queued > 0) {
             takeQueued();
             return;
         }
-        if (line_.heldChar != 0) {
+        if (line().heldChar != 0) {
             heldName();
             return;
         }
@@ -78,15 +76,15 @@ public:
                 // The end of an included file or an expansion ends its last
                 // line; the mark stays until the input is left.
                 token_.code = TK_EOL;
-                line_.startLine();
+                line().startLine();
                 return;
             }
-            run_.sourceEnded = true;
+            runState().sourceEnded = true;
             token_.code = TK_EOF;
             reader_.setColumn(1);
             return;
         }
-        switch (line_.field) {
+        switch (line().field) {
         case Field::LineStart: lineStart(); return;
         case Field::Opcode: opcodeField(); return;
         case Field::Operand: operandField(); return;
@@ -95,6 +93,10 @@ public:
     }
 
 private:
+    SymbolTable& symbols() { return scanner_.symbols_; }
+    RunState& runState() { return scanner_.run_; }
+    ClassicLine& line() { return scanner_.line_; }
+
     void consume() { reader_.readChar(); }
 
     void skipBlanks() { skipBlankRun(reader_); }
@@ -104,7 +106,7 @@ private:
     {
         reader_.consumeWhile<RunKind::Text>(LINE_CHARS, [](const uint8_t*, size_t) {});
         token_.code = TK_BLANK;
-        line_.field = Field::Comment;
+        line().field = Field::Comment;
     }
 
     void lineEnd()
@@ -113,20 +115,20 @@ private:
         consume();
         if (reader_.curChar == LF) consume();
         if (reader_.curChar == FF) consume();
-        line_.startLine();
+        line().startLine();
     }
 
     void takeQueued()
     {
-        const ClassicLine::Queued& next = line_.queue[0];
+        const ClassicLine::Queued& next = line().queue[0];
         token_.code = next.code;
         token_.sym = next.sym;
         token_.value = next.value;
         token_.column = next.column;
-        line_.queue[0] = line_.queue[1];
-        --line_.queued;
-        line_.afterComma = token_.code == TK_COMMA;
-        line_.expectOperand = token_.code == TK_COMMA;
+        line().queue[0] = line().queue[1];
+        --line().queued;
+        line().afterComma = token_.code == TK_COMMA;
+        line().expectOperand = token_.code == TK_COMMA;
     }
 
     // Column 1: a label, a comment line, or the blank before the opcode.
@@ -136,7 +138,7 @@ private:
         if (c == ' ' || c == TAB) {
             skipBlanks();
             token_.code = TK_BLANK;
-            line_.field = Field::Opcode;
+            line().field = Field::Opcode;
             if (reader_.curChar == '*') comment();  // the first non-blank character
             return;
         }
@@ -144,15 +146,15 @@ private:
             comment();
             return;
         }
-        line_.field = Field::Opcode;
+        line().field = Field::Opcode;
         if (isDigit(c) && columnOneDigits()) {
-            line_.labelSeen = true;
+            line().labelSeen = true;
             return;
         }
         if (!startsName(c)) {
             // No label can start so; the line is read as if it had none.
             reader_.consumeWhile<RunKind::Generic>(NOT_FIELD_END, [](const uint8_t*, size_t) {});
-            recordDiagnostic(run_, DIAG_NOT_IDENTIFIER, reader_.column());
+            recordDiagnostic(runState(), DIAG_NOT_IDENTIFIER, reader_.column());
             token_.code = TK_BLANK;
             return;
         }
@@ -160,10 +162,10 @@ private:
         scanName();
         if (reader_.curChar == ':') consume();
         SymbolRef ref = userName(true);
-        symbols_.setDefinitionSpelling(ref, spelling());
+        symbols().setDefinitionSpelling(ref, spelling());
         token_.code = TK_LABEL;
         token_.sym = ref;
-        line_.labelSeen = true;
+        line().labelSeen = true;
     }
 
     void opcodeField()
@@ -174,14 +176,14 @@ private:
             token_.code = TK_BLANK;
             return;
         }
-        if (c == ';' || (c == '*' && !line_.labelSeen)) {
+        if (c == ';' || (c == '*' && !line().labelSeen)) {
             comment();
             return;
         }
         if (!startsName(c)) {
             // No opcode: the dispatcher reports it, and the line ends here.
             operandToken();
-            line_.field = Field::Comment;
+            line().field = Field::Comment;
             return;
         }
         consume();
@@ -193,39 +195,39 @@ private:
             // Not a keyword: a name the user made an opcode (a segment, a
             // name of .OPDEF), or none at all.
             ref = userName(false);
-            if (ref != NO_SYMBOL && symbols_[ref].kind == TK_MACRO) {
+            if (ref != NO_SYMBOL && symbols()[ref].kind == TK_MACRO) {
                 // A macro call: the arguments are read as text.
                 token_.code = TK_MACRO;
                 token_.sym = ref;
-                line_.operand = ClassicOperand::Raw;
-                line_.instruction = false;
-                line_.field = Field::Operand;
-                line_.heldChar = 0;
+                line().operand = ClassicOperand::Raw;
+                line().instruction = false;
+                line().field = Field::Operand;
+                line().heldChar = 0;
                 return;
             }
-            keyword = ref != NO_SYMBOL ? keywordOfCode(symbols_[ref].kind, symbols_[ref].value) : nullptr;
+            keyword = ref != NO_SYMBOL ? keywordOfCode(symbols()[ref].kind, symbols()[ref].value) : nullptr;
             if (!keyword) {
                 token_.code = TK_UNDEFINED;
-                line_.field = Field::Comment;
-                line_.heldChar = 0;
+                line().field = Field::Comment;
+                line().heldChar = 0;
                 return;
             }
         }
-        const SymbolRecord& record = symbols_[ref];
+        const SymbolRecord& record = symbols()[ref];
         token_.code = record.kind;
         token_.symClass = record.symClass;
         token_.sym = ref;
-        line_.operand = keyword->operand;
-        line_.instruction = record.kind > TK_LAST_NON_MNEMONIC;
-        line_.field = keyword->operand == ClassicOperand::None ? Field::Comment : Field::Operand;
-        if (line_.field == Field::Comment) line_.heldChar = 0;
+        line().operand = keyword->operand;
+        line().instruction = record.kind > TK_LAST_NON_MNEMONIC;
+        line().field = keyword->operand == ClassicOperand::None ? Field::Comment : Field::Operand;
+        if (line().field == Field::Comment) line().heldChar = 0;
     }
 
     // The keyword record of the name just scanned, with its entry, or NO_SYMBOL.
     SymbolRef keywordRef(const ClassicKeyword*& keyword)
     {
         if (length_ > NAME_LENGTH) return NO_SYMBOL;
-        SymbolRef ref = symbols_.lookup(token_.name, false);
+        SymbolRef ref = symbols().lookup(token_.name, false);
         if (ref == NO_SYMBOL || ref >= scanner_.keywordOf_.size() || !scanner_.keywordOf_[ref]) return NO_SYMBOL;
         keyword = scanner_.keywordOf_[ref];
         return ref;
@@ -258,14 +260,14 @@ private:
         uint8_t column = static_cast<uint8_t>(reader_.column() + 1);
         consume();
         if (!endsField(reader_.curChar)) {
-            line_.heldChar = c;
-            line_.heldColumn = column;
+            line().heldChar = c;
+            line().heldColumn = column;
             return asWritten;
         }
         SymbolName name = token_.name;
         if (length_ >= NAME_LENGTH) return asWritten;
         name[length_] = static_cast<char>(upper);
-        SymbolRef ref = symbols_.lookup(name, false);
+        SymbolRef ref = symbols().lookup(name, false);
         if (ref == NO_SYMBOL || ref >= scanner_.keywordOf_.size() || !scanner_.keywordOf_[ref]) {
             keyword = stemKeyword;
             return asWritten;
@@ -278,7 +280,7 @@ private:
     {
         uint8_t c = reader_.curChar;
         if (c == ' ' || c == TAB) {
-            bool separator = !line_.operandStarted || line_.afterComma || line_.operand == ClassicOperand::Condition;
+            bool separator = !line().operandStarted || line().afterComma || line().operand == ClassicOperand::Condition;
             if (!separator) {
                 comment();
                 return;
@@ -291,35 +293,35 @@ private:
             comment();
             return;
         }
-        if (line_.operand == ClassicOperand::Raw) {
+        if (line().operand == ClassicOperand::Raw) {
             // The directive reads these characters itself; a scan that
             // meets them anyway takes them as a comment.
             comment();
             return;
         }
-        bool first = !line_.operandStarted;
-        line_.operandStarted = true;
+        bool first = !line().operandStarted;
+        line().operandStarted = true;
         operandToken(first);
     }
 
     // A name whose first letter was read after an accumulator stem.
     void heldName()
     {
-        line_.operandStarted = true;
-        token_.column = line_.heldColumn;
-        token_.text[0] = static_cast<char>(line_.heldChar);
+        line().operandStarted = true;
+        token_.column = line().heldColumn;
+        token_.text[0] = static_cast<char>(line().heldChar);
         token_.textLength = 1;
-        line_.heldChar = 0;
+        line().heldChar = 0;
         nameOperand(true);
     }
 
     void operandToken(bool first = false)
     {
         uint8_t c = reader_.curChar;
-        bool operandExpected = line_.expectOperand;
-        bool afterComma = line_.afterComma;
-        line_.afterComma = false;
-        line_.expectOperand = true;  // after an operator or punctuation
+        bool operandExpected = line().expectOperand;
+        bool afterComma = line().afterComma;
+        line().afterComma = false;
+        line().expectOperand = true;  // after an operator or punctuation
         if (startsName(c)) {
             consume();
             nameOperand(first, afterComma);
@@ -349,15 +351,15 @@ private:
         case '"': stringConstant(); return;
         case ',':
             punctuation(TK_COMMA);
-            line_.afterComma = true;
+            line().afterComma = true;
             return;
         case ')':
             punctuation(TK_RPAREN);
-            line_.expectOperand = false;
+            line().expectOperand = false;
             return;
         case '*':
             punctuation(TK_STAR);
-            line_.expectOperand = !operandExpected;  // the location counter is an operand
+            line().expectOperand = !operandExpected;  // the location counter is an operand
             return;
         case '(': punctuation(TK_LPAREN); return;
         case '[': punctuation(TK_LBRACKET); return;
@@ -385,7 +387,7 @@ private:
         case '>': angle('>'); return;
         default: break;
         }
-        recordDiagnostic(run_, DIAG_UNRECOGNIZED_CHARACTER, reader_.column());
+        recordDiagnostic(runState(), DIAG_UNRECOGNIZED_CHARACTER, reader_.column());
         token_.code = TK_BLANK;
         token_.textLength = 0;
         consume();
@@ -430,20 +432,20 @@ private:
     void nameOperand(bool first, bool afterComma = false)
     {
         scanName();
-        line_.expectOperand = false;
+        line().expectOperand = false;
         if (length_ == 2 && reader_.curChar == '(') {
             if (upper_[0] == 'H' && upper_[1] == 'I') {
                 token_.code = TK_HI;
-                line_.expectOperand = true;
+                line().expectOperand = true;
                 return;
             }
             if (upper_[0] == 'L' && upper_[1] == 'O') {
                 token_.code = TK_LO;
-                line_.expectOperand = true;
+                line().expectOperand = true;
                 return;
             }
         }
-        if (line_.instruction && (afterComma || first)) {
+        if (line().instruction && (afterComma || first)) {
             SymbolRef reg = registerNamed();
             if (reg != NO_SYMBOL && afterComma) {
                 keywordToken(reg);
@@ -455,18 +457,18 @@ private:
             }
         }
         SymbolRef ref = userName(true);
-        const SymbolRecord& record = symbols_[ref];
+        const SymbolRecord& record = symbols()[ref];
         token_.code = record.kind;
         token_.symClass = record.symClass;
         token_.sym = ref;
-        if (scanner_.uses && run_.inPass1 && (record.kind == TK_SYMBOL || record.kind == TK_UNDEFINED))
-            scanner_.uses->occurrence(ref, run_.lineNumber + 1);
+        if (scanner_.uses && runState().inPass1 && (record.kind == TK_SYMBOL || record.kind == TK_UNDEFINED))
+            scanner_.uses->occurrence(ref, runState().lineNumber + 1);
     }
 
     SymbolRef registerNamed()
     {
         if (length_ > NAME_LENGTH) return NO_SYMBOL;
-        SymbolRef ref = symbols_.lookup(token_.name, false);
+        SymbolRef ref = symbols().lookup(token_.name, false);
         if (ref == NO_SYMBOL || ref >= scanner_.keywordOf_.size()) return NO_SYMBOL;
         const ClassicKeyword* keyword = scanner_.keywordOf_[ref];
         return keyword && keyword->registerName ? ref : NO_SYMBOL;
@@ -474,7 +476,7 @@ private:
 
     void keywordToken(SymbolRef ref)
     {
-        const SymbolRecord& record = symbols_[ref];
+        const SymbolRecord& record = symbols()[ref];
         token_.code = record.kind;
         token_.symClass = record.symClass;
         token_.sym = ref;
@@ -486,9 +488,9 @@ private:
         uint8_t column = token_.column;
         token_.code = TK_NUMBER;
         token_.value = 0;
-        line_.queue[0] = {TK_COMMA, NO_SYMBOL, 0, column};
-        line_.queue[1] = {symbols_[reg].kind, reg, 0, column};
-        line_.queued = 2;
+        line().queue[0] = {TK_COMMA, NO_SYMBOL, 0, column};
+        line().queue[1] = {symbols()[reg].kind, reg, 0, column};
+        line().queued = 2;
     }
 
     // The name whose first character has been consumed (it is in the token
@@ -531,7 +533,7 @@ private:
         }
         reader_.passOver(run);
         token_.textLength = static_cast<uint16_t>(std::min(length, MAX_TOKEN_TEXT));
-        if (length > LONG_NAME_LENGTH) recordDiagnostic(run_, DIAG_NAME_CUT, reader_.column());
+        if (length > LONG_NAME_LENGTH) recordDiagnostic(runState(), DIAG_NAME_CUT, reader_.column());
         length_ = std::min(length, LONG_NAME_LENGTH);
         uint64_t name = first | (upperWord << 8);
         words::store(token_.name, length_ < 8 ? words::keepBytes(name, length_) : name);
@@ -550,7 +552,7 @@ private:
             }
         });
         token_.textLength = static_cast<uint16_t>(std::min(length, MAX_TOKEN_TEXT));
-        if (length > LONG_NAME_LENGTH) recordDiagnostic(run_, DIAG_NAME_CUT, reader_.column());
+        if (length > LONG_NAME_LENGTH) recordDiagnostic(runState(), DIAG_NAME_CUT, reader_.column());
         length_ = std::min(length, LONG_NAME_LENGTH);
         token_.name = BLANK_NAME;
         for (size_t i = 0; i < length_ && i < NAME_LENGTH; ++i) token_.name[i] = upper_[i];
@@ -559,7 +561,7 @@ private:
 
     std::string_view spelling() const { return {token_.text.data(), std::min<size_t>(token_.textLength, length_)}; }
 
-    SymbolRef userName(bool insert) { return symbols_.lookupUser({upper_.data(), length_}, spelling(), insert); }
+    SymbolRef userName(bool insert) { return symbols().lookupUser({upper_.data(), length_}, spelling(), insert); }
 
     // The run of digits just read is a local label, 1$ to 65535$, when a $
     // follows it: in column 1 (`definition`) it is defined, elsewhere
@@ -574,19 +576,19 @@ private:
         }
         if (number > 65535) return false;
         consume();
-        token_.name = localLabelName(run_.localLabelStretch, static_cast<uint16_t>(number));
+        token_.name = localLabelName(runState().localLabelStretch, static_cast<uint16_t>(number));
         token_.nameEmpty = false;
-        SymbolRef ref = symbols_.lookupHidden(token_.name);
+        SymbolRef ref = symbols().lookupHidden(token_.name);
         token_.sym = ref;
         if (definition) {
             if (reader_.curChar == ':') consume();
             token_.code = TK_LABEL;
             return true;
         }
-        const SymbolRecord& record = symbols_[ref];
+        const SymbolRecord& record = symbols()[ref];
         token_.code = record.kind;
         token_.symClass = record.symClass;
-        line_.expectOperand = false;
+        line().expectOperand = false;
         return true;
     }
 
@@ -619,7 +621,7 @@ private:
         for (int i = 0; i < length; ++i) {
             unsigned digit = digitValue(run[static_cast<size_t>(i)]);
             if (digit >= base) {
-                recordDiagnostic(run_, DIAG_BAD_DECIMAL_DIGIT, reader_.column());
+                recordDiagnostic(runState(), DIAG_BAD_DECIMAL_DIGIT, reader_.column());
                 break;
             }
             value = static_cast<uint16_t>(value * base + digit);
@@ -639,8 +641,8 @@ private:
             if (digit >= base) bad = true;
             if (!bad) value = static_cast<uint16_t>(value * base + digit);
         }
-        if (!any) recordDiagnostic(run_, DIAG_DIGIT_EXPECTED, reader_.column());
-        if (bad) recordDiagnostic(run_, fault, reader_.column());
+        if (!any) recordDiagnostic(runState(), DIAG_DIGIT_EXPECTED, reader_.column());
+        if (bad) recordDiagnostic(runState(), fault, reader_.column());
         numberToken(value);
     }
 
@@ -648,7 +650,7 @@ private:
     {
         token_.code = TK_NUMBER;
         token_.value = value;
-        line_.expectOperand = false;
+        line().expectOperand = false;
     }
 
     // 'A or 'A': the character itself, no escapes.
@@ -657,7 +659,7 @@ private:
         consume();
         uint8_t c = reader_.curChar;
         if (isLineEnd(c)) {
-            recordDiagnostic(run_, DIAG_DELIMITER_MISSING, reader_.column());
+            recordDiagnostic(runState(), DIAG_DELIMITER_MISSING, reader_.column());
             numberToken(0);
             return;
         }
@@ -680,23 +682,20 @@ private:
                 tooLong = true;
             consume();
         }
-        if (tooLong) recordDiagnostic(run_, DIAG_STRING_TOO_LONG, reader_.column());
+        if (tooLong) recordDiagnostic(runState(), DIAG_STRING_TOO_LONG, reader_.column());
         if (reader_.curChar == '"')
             consume();
         else
-            recordDiagnostic(run_, DIAG_DELIMITER_MISSING, reader_.column());
+            recordDiagnostic(runState(), DIAG_DELIMITER_MISSING, reader_.column());
         token_.textLength = static_cast<uint16_t>(length);
         token_.code = TK_STRING;
         token_.value = static_cast<uint16_t>(length);
-        line_.expectOperand = false;
+        line().expectOperand = false;
     }
 
     Scanner& scanner_;
     SourceReader& reader_;
     Token& token_;
-    SymbolTable& symbols_;
-    RunState& run_;
-    ClassicLine& line_;
     // A scan is made for each token: what scanName writes is all that is read.
     std::array<char, LONG_NAME_LENGTH> upper_;
     size_t length_ = 0;
