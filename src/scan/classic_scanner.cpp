@@ -51,7 +51,9 @@ public:
     // the rest is asked of the scanner.
     explicit ClassicScan(Scanner& scanner) : scanner_(scanner), reader_(scanner.reader_), token_(scanner.token_) {}
 
-    void scan()
+    // Inlined into both entries, the single scan and the loop to a token
+    // that is not blank, so that neither pays a call per token.
+    [[gnu::always_inline]] void scan()
     {
         token_.sym = NO_SYMBOL;
         token_.nameEmpty = true;
@@ -702,6 +704,14 @@ private:
 };
 
 void Scanner::scanClassic() { ClassicScan(*this).scan(); }
+
+void Scanner::nextClassicToken()
+{
+    // Blanks are fields' ends in the classic layout: the scan decides.
+    ClassicScan scan(*this);
+    do scan.scan();
+    while (token_.code == TK_BLANK);
+}
 
 void Scanner::useClassicSyntax(std::span<const ClassicKeyword> targetKeywords)
 {

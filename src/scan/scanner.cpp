@@ -549,13 +549,6 @@ private:
 
 void Scanner::scanNative() { TokenScan(*this).scan(); }
 
-void Scanner::nextClassicToken()
-{
-    // Blanks are fields' ends in the classic layout: the scan decides.
-    do scanClassic();
-    while (token_.code == TK_BLANK);
-}
-
 void Scanner::nextNativeToken()
 {
     // A run of blanks would only make a TK_BLANK token that is dropped at
