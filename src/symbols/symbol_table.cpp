@@ -30,13 +30,22 @@ constexpr auto DIRECTIVE_ENTRIES = sharedKeywordEntriesOf(DIRECTIVE_ROWS);
 constexpr auto OPERATOR_ENTRIES = sharedKeywordEntriesOf(OPERATOR_ROWS);
 constexpr auto NATIVE_TABLE_ENTRIES = nativeTableEntries();
 
-// The last multiply carries the last characters into the top bits, which
-// pick the slot.
+// Eight characters at a time where the name has them. The last multiply
+// carries every character into the top bits, which pick the slot. Only
+// the slots depend on it, never an output.
 uint32_t hashName(std::string_view upper)
 {
-    uint32_t hash = 2166136261u;
-    for (char c : upper) hash = (hash ^ static_cast<uint8_t>(c)) * 16777619u;
-    return hash * 0x9E3779B1u;
+    constexpr uint64_t MULTIPLIER = 0x9E3779B97F4A7C15ULL;
+    uint64_t hash = 0xCBF29CE484222325ULL;
+    size_t at = 0;
+    for (; at + 8 <= upper.size(); at += 8) {
+        uint64_t chunk;
+        std::memcpy(&chunk, upper.data() + at, 8);
+        hash = (hash ^ chunk) * MULTIPLIER;
+    }
+    for (; at < upper.size(); ++at) hash = (hash ^ static_cast<uint8_t>(upper[at])) * MULTIPLIER;
+    hash ^= hash >> 32;
+    return static_cast<uint32_t>((hash * MULTIPLIER) >> 32);
 }
 
 size_t bucketOf(const SymbolName& name)
