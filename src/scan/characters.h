@@ -67,6 +67,13 @@ inline void store(std::array<char, N>& to, uint64_t word)
     std::memcpy(to.data(), &word, 8);
 }
 
+// The eight bytes of `word` at `to`, the lowest first.
+inline void storeBytes(char* to, uint64_t word)
+{
+    if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
+    std::memcpy(to, &word, 8);
+}
+
 // How many bytes come before the first marked one (8 when none is).
 constexpr size_t bytesBeforeMark(uint64_t marks) { return static_cast<size_t>(std::countr_zero(marks)) / 8; }
 

@@ -8,6 +8,7 @@
 #include "scan/characters.h"
 #include "symbols/xref_recorder.h"
 #include "scan/reader.h"
+#include "scan/block_runs.h"
 #include "scan/token.h"
 #include "symbols/symbol_table.h"
 
@@ -21,14 +22,6 @@ constexpr int MAX_DIGIT_RUN = 255;  // the leading "0" of the run included
 using namespace chars;
 
 constexpr std::array<bool, 256> HEX_DIGIT_CHARS = characterSet([](uint8_t c) { return isHexDigit(c); });
-
-// How many of the `count` bytes at `bytes` belong to a run of `set`.
-size_t runOf(const std::array<bool, 256>& set, const uint8_t* bytes, size_t count)
-{
-    size_t run = 0;
-    while (run < count && set[bytes[run]]) ++run;
-    return run;
-}
 
 // The digits of a number in one base, up to the first that is not one of
 // its digits. The value is kept modulo 2^32, so its low 16 bits are the
@@ -50,28 +43,6 @@ Conversion convertDigits(const uint8_t* digits, size_t count, unsigned base)
         conversion.value = conversion.value * base + digit;
     }
     return conversion;
-}
-
-// Passes over blanks and tabs: from the block in one look, unless the run
-// goes on in the next block. A run of up to seven blanks before anything
-// but a tab is one look at eight bytes.
-inline void skipBlankRun(SourceReader& reader)
-{
-    if (!BLANKS[reader.curChar]) return;
-    const uint8_t* bytes = reader.cursor();
-    size_t available = reader.available();
-    if (available > 8) {
-        size_t run = words::bytesBeforeMark(words::load(bytes) ^ words::BLANK_WORD);
-        if (run < 8 && bytes[run] != TAB) {
-            reader.passOver(run);
-            return;
-        }
-    }
-    size_t run = runOf(BLANKS, bytes, available);
-    if (run < available)
-        reader.passOver(run);
-    else
-        reader.consumeWhile<RunKind::Blanks>(BLANKS, [](const uint8_t*, size_t) {});
 }
 
 // The names on the line after the one that starts at `bytes[0]`: their
@@ -577,13 +548,6 @@ private:
 }  // namespace
 
 void Scanner::scanNative() { TokenScan(*this).scan(); }
-
-void Scanner::nextClassicToken()
-{
-    // Blanks are fields' ends in the classic layout: the scan decides.
-    do scanClassic();
-    while (token_.code == TK_BLANK);
-}
 
 void Scanner::nextNativeToken()
 {

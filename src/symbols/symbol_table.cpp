@@ -30,13 +30,22 @@ constexpr auto DIRECTIVE_ENTRIES = sharedKeywordEntriesOf(DIRECTIVE_ROWS);
 constexpr auto OPERATOR_ENTRIES = sharedKeywordEntriesOf(OPERATOR_ROWS);
 constexpr auto NATIVE_TABLE_ENTRIES = nativeTableEntries();
 
-// The last multiply carries the last characters into the top bits, which
-// pick the slot.
+// Eight characters at a time where the name has them. The last multiply
+// carries every character into the top bits, which pick the slot. Only
+// the slots depend on it, never an output.
 uint32_t hashName(std::string_view upper)
 {
-    uint32_t hash = 2166136261u;
-    for (char c : upper) hash = (hash ^ static_cast<uint8_t>(c)) * 16777619u;
-    return hash * 0x9E3779B1u;
+    constexpr uint64_t MULTIPLIER = 0x9E3779B97F4A7C15ULL;
+    uint64_t hash = 0xCBF29CE484222325ULL;
+    size_t at = 0;
+    for (; at + 8 <= upper.size(); at += 8) {
+        uint64_t chunk;
+        std::memcpy(&chunk, upper.data() + at, 8);
+        hash = (hash ^ chunk) * MULTIPLIER;
+    }
+    for (; at < upper.size(); ++at) hash = (hash ^ static_cast<uint8_t>(upper[at])) * MULTIPLIER;
+    hash ^= hash >> 32;
+    return static_cast<uint32_t>((hash * MULTIPLIER) >> 32);
 }
 
 size_t bucketOf(const SymbolName& name)
@@ -290,6 +299,21 @@ uint32_t SymbolTable::NameArena::append(std::string_view upper, std::string_view
     return offset;
 }
 
+namespace {
+
+// The first 8 characters of a name already in capitals, padded with blanks.
+SymbolName paddedName(std::string_view upper)
+{
+    SymbolName name = BLANK_NAME;
+    if (upper.size() >= NAME_LENGTH)
+        std::memcpy(name.data(), upper.data(), NAME_LENGTH);
+    else
+        for (size_t i = 0; i < upper.size(); ++i) name[i] = upper[i];
+    return name;
+}
+
+}  // namespace
+
 SymbolRef SymbolTable::lookupUser(std::string_view upper, std::string_view spelling, bool insert)
 {
     if (upper.size() > LONG_NAME_LENGTH) upper = upper.substr(0, LONG_NAME_LENGTH);
@@ -298,7 +322,7 @@ SymbolRef SymbolTable::lookupUser(std::string_view upper, std::string_view spell
     SymbolRef found = userIndex_.find(hash, [&](SymbolRef ref) { return upperName(ref) == upper; }, slot);
     if (found != NO_SYMBOL || !insert) return found;
 
-    SymbolRef ref = appendRecord(makeName(upper));
+    SymbolRef ref = appendRecord(paddedName(upper));
     while (longNames_.size() <= ref) longNames_.append();
     LongName& entry = longNames_[ref];
     entry.offset = arena_.append(upper, spelling);
@@ -314,7 +338,7 @@ void SymbolTable::setDefinitionSpelling(SymbolRef ref, std::string_view spelling
     if (entry.length == 0 || entry.definitionSpelling) return;
     entry.definitionSpelling = true;
     char* shown = arena_.mutableAt(entry.offset) + entry.length;
-    for (size_t i = 0; i < entry.length && i < spelling.size(); ++i) shown[i] = spelling[i];
+    std::memcpy(shown, spelling.data(), std::min<size_t>(entry.length, spelling.size()));
 }
 
 std::string_view SymbolTable::trimmedName(SymbolRef ref) const
