@@ -5,7 +5,7 @@ asm685/asm68 (native, or "motorola": the classic layout that
 --syntax=motorola reads) or of a peer assembler (crasm for the 6800, dasm for
 the 6805 via its 68705 processor and for the 6800 via its 6803 processor).
 
-    generate.py --cpu 6805|6800 --syntax ours|motorola|crasm|dasm --lines N > prog.asm
+    generate.py --cpu 6805|6800 --syntax ours|motorola|crasm|dasm|stack --lines N [--dir DIR] > prog.asm
 
 The program repeats a block of about 20 statements, most of them labelled
 (generated code carries many labels): names spread over every first letter
@@ -15,6 +15,12 @@ directives with strings, an equate per block, and (where the syntax has them)
 two segments (only ours: crasm has none, and dasm's output formats
 cannot go back from one segment to another, so the data stays inline). Every 1000 blocks the origin starts again, so that the program
 stays inside the 64 KiB address space of the processors.
+
+"stack" is the native program through the source stack: the main file
+includes a file of definitions (PORT and a macro) and then the blocks, a
+file of 1000 blocks at a time (written into DIR as PART0000.INC, ...), and
+each block adds a macro call, a condition with an .ELSE part, a loop on a
+local label and, every tenth block, a .REPT.
 """
 import argparse
 import sys
@@ -164,14 +170,73 @@ def restart_origin(s):
     return ["        * = $0100"]
 
 
+def stack_extras(cpu, i):
+    """What a block of the "stack" program adds to the native block."""
+    load, decrement = ("LDA", "DECX") if cpu == "6805" else ("LDAA", "DECB")
+    lines = [
+        f"        PUTBYTE {i % 200}",
+        f"        .IF     {i} & 1",
+        "        INCA",
+        "        .ELSE",
+        "        NOP",
+        "        .ENDIF",
+        f"1$:     {decrement}",
+        "        BNE     1$",
+    ]
+    if i % 10 == 0:
+        lines += ["        .REPT   2", f"        {load}     #{i % 100}", "        .ENDR"]
+    return lines
+
+
+def stack_definitions(cpu):
+    load, store = ("LDA", "STA") if cpu == "6805" else ("LDAA", "STAA")
+    return [
+        "PORT:   .CEQU   $10",
+        "        .MACRO  PUTBYTE VALUE",
+        f"        {load}     #\\VALUE",
+        f"        {store}     PORT",
+        "        .ENDM",
+    ]
+
+
+def write_stack_program(cpu, lines, folder):
+    """The main file (returned) and the files it includes (written to folder)."""
+    block = block_6805 if cpu == "6805" else block_6800
+    main = ["        .TITLE  \"benchmark\"", "        .INCLUDE \"DEFS.INC\""] + prologue(cpu, "ours")[2:]
+    files = {"DEFS.INC": stack_definitions(cpu)}
+    i = 0
+    total = len(main)
+    while total < lines:
+        if i % 1000 == 0:
+            name = f"PART{i // 1000:04d}.INC"
+            files[name] = []
+            if i:
+                main += restart_origin("ours")
+            main.append(f"        .INCLUDE \"{name}\"")
+            total += 2
+        part = block(i, "ours") + stack_extras(cpu, i)
+        files[name] += part
+        total += len(part)
+        i += 1
+    main.append("        .END    SUBR")
+    for name, text in files.items():
+        with open(f"{folder}/{name}", "w") as out:
+            out.write("\n".join(text) + "\n")
+    return main
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--cpu", choices=["6805", "6800"], required=True)
-    parser.add_argument("--syntax", choices=["ours", "motorola", "crasm", "dasm"], required=True)
+    parser.add_argument("--syntax", choices=["ours", "motorola", "crasm", "dasm", "stack"], required=True)
     parser.add_argument("--lines", type=int, required=True)
+    parser.add_argument("--dir", default=".", help="stack: where the included files go")
     args = parser.parse_args()
     if args.cpu == "6805" and args.syntax == "crasm":
         sys.exit("crasm has no 6805")
+    if args.syntax == "stack":
+        sys.stdout.write("\n".join(write_stack_program(args.cpu, args.lines, args.dir)) + "\n")
+        return
     block = block_6805 if args.cpu == "6805" else block_6800
     out = prologue(args.cpu, args.syntax)
     i = 0

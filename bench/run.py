@@ -1,18 +1,31 @@
 #!/usr/bin/env python3
 # SPDX-License-Identifier: MIT
-"""Benchmark: asm685 and asm68 against peer assemblers on the same large
-program, with the listing and the symbol table written by every program.
+"""Benchmark: asm685 and asm68 against the I/O floor and the peer assemblers
+on the same large program, with the listing and the symbol table written by
+every program.
 
     bench/run.py [--build DIR] [--sizes 10000,100000,1000000] [--repeats N]
+                 [--cpus 6805,6800] [--no-peers]
 
 For each processor and size it generates the program in each syntax
-(bench/generate.py), runs every assembler several times in a scratch
-directory and prints the median wall time, lines per second, peak memory
-(from /usr/bin/time -v), the ratio of the fastest peer's time to ours, and
-the floor: `wc -l` on the same file. Ours runs twice: on the program in the
-native dialect, and ("classic") on the same program in the classic layout
-with --syntax=motorola. Peers (crasm, dasm) that are not
-installed are skipped; install them with `apt-get install crasm dasm time`.
+(bench/generate.py) into a scratch directory, runs every program once to warm
+the page cache, then runs them N times in turn (floor, ours, each peer; then
+again), so that each run of ours has a run of the floor and of each peer
+beside it in time. Ours runs three times: on the program in the native
+dialect, ("classic") on the same program in the classic layout with
+--syntax=motorola, and ("stack") on the program through included files,
+macros, conditions, local labels and repetitions.
+It prints each program's median wall, user and system
+seconds, lines per second, peak resident memory, its time as a multiple of
+the floor's (the median of the ratios of the runs of one round), and for ours
+the fastest peer's time as a multiple of ours (likewise). Then, for every two
+sizes of which one is ten times the other, how much longer the larger took.
+
+The floor is bench/io_floor.cpp (built with the programs): it reads the
+source twice and writes files of the sizes of our listing and object file,
+in the same 8192-byte blocks, and does nothing else. Peers (crasm, dasm)
+that are not installed are skipped (`apt-get install crasm dasm time`); a run
+longer than 120 s is stopped, shown as "timeout" and not repeated.
 """
 import argparse
 import os
@@ -21,89 +34,200 @@ import statistics
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 TIMEOUT = 120
 
 
+class Program:
+    """One command to time: its name, the source it reads and how it is run."""
+
+    def __init__(self, name, syntax, argv, capture=None, ours=False):
+        self.name = name
+        self.syntax = syntax
+        self.argv = argv          # the command, without the source name
+        self.capture = capture    # a file that receives standard output (crasm's listing)
+        self.ours = ours
+        self.runs = []            # (wall, user, system, peak KiB) of the counted runs
+        self.timed_out = False
+
+    def source(self):
+        return "PROG.ASM" if self.syntax == "ours" else f"prog_{self.syntax}.asm"
+
+    def command(self):
+        return self.argv + [self.source()]
+
+
+class Floor(Program):
+    """The floor program, sized after our outputs once they exist."""
+
+    def __init__(self, path):
+        super().__init__("floor", "ours", [path])
+        self.sizes = None
+
+    def command(self):
+        listing, objects = self.sizes
+        return self.argv + [self.source(), "FLOOR.LST", str(listing), "FLOOR.OBJ", str(objects)]
+
+
 def generate(cpu, syntax, lines, path):
+    """The program, and for "stack" its included files beside it."""
     with open(path, "w") as out:
         subprocess.run([sys.executable, os.path.join(HERE, "generate.py"), "--cpu", cpu, "--syntax", syntax,
-                        "--lines", str(lines)], stdout=out, check=True)
+                        "--lines", str(lines), "--dir", os.path.dirname(path)], stdout=out, check=True)
 
 
-def measure(command, workdir, repeats, stdout_file=None):
-    """Median wall seconds and peak resident kilobytes, or None on timeout."""
-    times, peaks = [], []
-    for _ in range(repeats):
-        out = open(os.path.join(workdir, stdout_file), "w") if stdout_file else subprocess.DEVNULL
+def run_once(program, workdir):
+    """Wall, user and system seconds and peak resident KiB of one run, or None
+    on timeout. The times are the kernel's accounting of the child; the peak
+    is what /usr/bin/time reports of its own child, since a child of this
+    script would count the script's memory from before it started the program."""
+    out = open(os.path.join(workdir, program.capture), "w") if program.capture else subprocess.DEVNULL
+    peak_file = os.path.join(workdir, "peak.txt")
+    try:
         start = time.perf_counter()
-        try:
-            done = subprocess.run(["/usr/bin/time", "-v"] + command, cwd=workdir, stdout=out,
-                                  stderr=subprocess.PIPE, timeout=TIMEOUT, text=True, errors="replace")
-        except subprocess.TimeoutExpired:
-            return None
-        finally:
-            if stdout_file:
-                out.close()
-        times.append(time.perf_counter() - start)
-        for line in done.stderr.splitlines():
-            if "Maximum resident set size" in line:
-                peaks.append(int(line.split(":")[1]))
-    return statistics.median(times), max(peaks) if peaks else 0
+        child = subprocess.Popen(["/usr/bin/time", "-f", "%M", "-o", peak_file] + program.command(), cwd=workdir,
+                                 stdin=subprocess.DEVNULL, stdout=out, stderr=subprocess.DEVNULL)
+        timer = threading.Timer(TIMEOUT, child.kill)
+        timer.start()
+        _, status, usage = os.wait4(child.pid, 0)
+        wall = time.perf_counter() - start
+        timer.cancel()
+    finally:
+        if program.capture:
+            out.close()
+    if os.WIFSIGNALED(status):
+        return None
+    if (program.ours or isinstance(program, Floor)) and os.waitstatus_to_exitcode(status) != 0:
+        sys.exit(f"{' '.join(program.command())} failed with status {os.waitstatus_to_exitcode(status)} in {workdir}")
+    with open(peak_file) as report:
+        peak = int(report.read().split()[-1])
+    return wall, usage.ru_utime, usage.ru_stime, peak
 
 
-def programs(cpu, build, workdir):
-    """(name, syntax, command builder) for every assembler of this processor."""
+class Dasm(Program):
+    """dasm takes its options after the source name."""
+
+    def command(self):
+        return ["dasm", self.source(), "-f1", "-m100000000", "-oprog.bin", "-lprog.lst", "-sprog.sym"]
+
+
+def lineup(cpu, build, floor_path, peers):
+    """The floor, then ours (native, classic, stack), then the peers that are installed."""
     ours = os.path.join(build, "src", "asm685" if cpu == "6805" else "asm68")
-    runs = [(os.path.basename(ours), "ours", lambda f: ([ours, f], None)),
-            ("classic", "motorola", lambda f: ([ours, "--syntax=motorola", f], None))]
-    if shutil.which("dasm"):
-        runs.append(("dasm", "dasm", lambda f: (["dasm", f, "-f1", "-m100000000", "-oprog.bin", "-lprog.lst", "-sprog.sym"], None)))
-    if cpu == "6800" and shutil.which("crasm"):
-        runs.append(("crasm", "crasm", lambda f: (["crasm", "-o", "prog.s19", f], "prog.crasm.lst")))
+    runs = [Floor(floor_path), Program(os.path.basename(ours), "ours", [ours], ours=True),
+            Program("classic", "motorola", [ours, "--syntax=motorola"], ours=True),
+            Program("stack", "stack", [ours], ours=True)]
+    if peers and shutil.which("dasm"):
+        runs.append(Dasm("dasm", "dasm", []))
+    if peers and cpu == "6800" and shutil.which("crasm"):
+        runs.append(Program("crasm", "crasm", ["crasm", "-o", "prog.s19"], capture="prog.crasm.lst"))
     return runs
 
 
+def measure_batch(runs, workdir, rounds):
+    """One run of each to warm the page cache (ours first: its outputs size
+    the floor), then `rounds` rounds of one counted run of each in turn."""
+    floor, ours = runs[0], runs[1]
+    for program in [ours] + [p for p in runs if p is not ours]:
+        if program is floor:
+            floor.sizes = (os.path.getsize(os.path.join(workdir, "PROG.LST")),
+                           os.path.getsize(os.path.join(workdir, "PROG.OBJ")))
+        program.timed_out = run_once(program, workdir) is None
+    for _ in range(rounds):
+        for program in runs:
+            if program.timed_out:
+                continue
+            result = run_once(program, workdir)
+            if result is None:
+                program.timed_out = True
+                program.runs = []
+            else:
+                program.runs.append(result)
+
+
+def paired_ratio(numerators, denominators):
+    """The median of the ratios of runs of the same round."""
+    pairs = [a[0] / b[0] for a, b in zip(numerators, denominators) if b[0] > 0]
+    return statistics.median(pairs) if pairs else None
+
+
+def fastest_peer_runs(runs):
+    """Round by round, the fastest peer's run."""
+    peers = [p for p in runs if not p.ours and not isinstance(p, Floor) and p.runs and not p.timed_out]
+    if not peers:
+        return None
+    return [min(round_runs, key=lambda r: r[0]) for round_runs in zip(*(p.runs for p in peers))]
+
+
+def print_rows(cpu, size, runs):
+    floor, ours = runs[0], runs[1]
+    peer_runs = fastest_peer_runs(runs)
+    for program in runs:
+        if program.timed_out or not program.runs:
+            print(f"{cpu:5} {program.name:8} {size:9} {'timeout':>9}")
+            continue
+        wall = statistics.median(r[0] for r in program.runs)
+        user = statistics.median(r[1] for r in program.runs)
+        system = statistics.median(r[2] for r in program.runs)
+        peak = max(r[3] for r in program.runs) / 1024
+        to_floor = "" if program is floor else f"{paired_ratio(program.runs, floor.runs):7.2f}"
+        to_peer = ""
+        if program.ours and peer_runs:
+            to_peer = f"{paired_ratio(peer_runs, ours.runs):9.1f}"
+        print(f"{cpu:5} {program.name:8} {size:9} {wall:9.3f} {user:7.3f} {system:7.3f} {size / wall:11.0f} "
+              f"{peak:8.1f} {to_floor:>7} {to_peer:>9}")
+    sys.stdout.flush()
+
+
+def print_scaling(medians):
+    """time(10 n) / time(n) for every program measured at both sizes."""
+    lines = []
+    for (cpu, name, size), wall in sorted(medians.items()):
+        larger = medians.get((cpu, name, size * 10))
+        if larger is not None:
+            lines.append(f"{cpu:5} {name:8} {size * 10:>9} / {size:<9} {larger / wall:6.2f}")
+    if lines:
+        print()
+        print("time of the larger program over the time of the smaller (linear: 10)")
+        for line in lines:
+            print(line)
+
+
 def main():
-    parser = argparse.ArgumentParser(description="asm685/asm68 against peer assemblers")
+    parser = argparse.ArgumentParser(description="asm685/asm68 against the I/O floor and the peer assemblers")
     parser.add_argument("--build", default=os.path.join(HERE, "..", "build"))
     parser.add_argument("--sizes", default="10000,100000,1000000")
-    parser.add_argument("--repeats", type=int, default=5)
+    parser.add_argument("--repeats", type=int, default=5, help="counted rounds")
+    parser.add_argument("--cpus", default="6805,6800")
+    parser.add_argument("--no-peers", action="store_true", help="only ours and the floor")
     args = parser.parse_args()
-    if not os.path.exists("/usr/bin/time"):
-        sys.exit("/usr/bin/time is missing: apt-get install time")
     sizes = [int(s) for s in args.sizes.split(",")]
     build = os.path.abspath(args.build)
-    header = f"{'cpu':5} {'program':8} {'lines':>9} {'median s':>9} {'lines/s':>12} {'peak MB':>8} {'peer/ours':>9}"
+    if not os.path.exists("/usr/bin/time"):
+        sys.exit("/usr/bin/time is missing: apt-get install time")
+    floor_path = os.path.join(build, "bench", "io_floor")
+    if not os.access(floor_path, os.X_OK):
+        sys.exit(f"no {floor_path}: build the project (cmake --build {build})")
+    header = (f"{'cpu':5} {'program':8} {'lines':>9} {'median s':>9} {'user s':>7} {'sys s':>7} {'lines/s':>11} "
+              f"{'peak MB':>8} {'x floor':>7} {'peer/ours':>9}")
     print(header)
     print("-" * len(header))
-    for cpu in ("6805", "6800"):
+    medians = {}
+    for cpu in args.cpus.split(","):
         for size in sizes:
-            repeats = max(1, args.repeats if size <= 100000 else min(args.repeats, 3))
+            runs = lineup(cpu, build, floor_path, not args.no_peers)
             with tempfile.TemporaryDirectory() as workdir:
-                rows = []
-                for name, syntax, command in programs(cpu, build, workdir):
-                    source = f"prog_{syntax}.asm" if syntax != "ours" else "PROG.ASM"
-                    generate(cpu, syntax, size, os.path.join(workdir, source))
-                    argv, capture = command(source)
-                    rows.append((name, measure(argv, workdir, repeats, capture)))
-                floor = measure(["wc", "-l", "PROG.ASM"], workdir, repeats)
-                ours = rows[0][1]
-                # The first two rows are ours (native and classic syntax).
-                peers = [r[1][0] for r in rows[2:] if r[1]]
-                fastest_peer = min(peers) if peers else None
-                for name, result in rows + [("wc -l", floor)]:
-                    if result is None:
-                        print(f"{cpu:5} {name:8} {size:9} {'timeout':>9}")
-                        continue
-                    seconds, peak = result
-                    ratio = ""
-                    if name == rows[0][0] and fastest_peer and ours:
-                        ratio = f"{fastest_peer / seconds:9.1f}"
-                    print(f"{cpu:5} {name:8} {size:9} {seconds:9.3f} {size / seconds:12.0f} {peak / 1024:8.1f} {ratio:>9}")
-                sys.stdout.flush()
+                for syntax in {program.syntax for program in runs}:
+                    generate(cpu, syntax, size, os.path.join(workdir, Program("", syntax, []).source()))
+                measure_batch(runs, workdir, max(1, args.repeats))
+            print_rows(cpu, size, runs)
+            for program in runs:
+                if program.runs:
+                    medians[(cpu, program.name, size)] = statistics.median(r[0] for r in program.runs)
+    print_scaling(medians)
 
 
 if __name__ == "__main__":

@@ -305,13 +305,16 @@ inline std::string checkFuzzRun(const FuzzRun& run)
     } else if (!runtimeError) {
         return "exit status " + std::to_string(status) + " without its run-time error report";
     }
-    // The two passes stay in step unless a scratch stream lost data.
+    // The two passes stay in step unless a scratch stream lost data. A
+    // source that spells a symptom out (a file name the console repeats, a
+    // line it echoes) shows it without any loss of step.
     if (!run.streamLimited) {
         for (std::string_view symptom : {"loss of sync between first and second passes",
                                          "expression intermediate file loss of sync",
                                          "exprlist lost sync--assembler failure",
                                          "unrecognizable operand on second pass"})
-            if (console.find(symptom) != std::string::npos) return "the passes lost step: " + std::string(symptom);
+            if (console.find(symptom) != std::string::npos && !containsIgnoringCase(run.source, symptom))
+                return "the passes lost step: " + std::string(symptom);
     }
     // Every diagnostic counted in the summary is in the listing, as long as
     // the listing is complete and stays on (no .COMMAND, nor the classic

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "core/record_stream.h"
 
-#include <cassert>
 #include <cstring>
 
 namespace xasm {
@@ -63,13 +62,6 @@ void InterFile::release()
 {
     if (file_) file_->close();
     file_.reset();
-}
-
-void RecordStream::writeLiteralBytes(std::initializer_list<uint8_t> objectBytes)
-{
-    assert(objectBytes.size() >= 1 && objectBytes.size() <= MAX_LITERAL_BYTES);
-    writeByte(literalBytesRecord(static_cast<int>(objectBytes.size())));
-    for (uint8_t b : objectBytes) writeByte(b);
 }
 
 void RecordStream::finish()

@@ -5,8 +5,11 @@
 // picks each line's line-end record.
 #pragma once
 
+#include <algorithm>
 #include <array>
+#include <cassert>
 #include <cstdint>
+#include <cstring>
 #include <initializer_list>
 #include <memory>
 
@@ -88,11 +91,35 @@ public:
         return complete;
     }
 
+    // Pass 1: appends `count` bytes; false as for put. A run that fits in
+    // the block is one copy.
+    bool putRun(const uint8_t* run, size_t count)
+    {
+        if (count <= INTER_BLOCK_SIZE - position_) {
+            std::memcpy(buffer_.data() + position_, run, count);
+            position_ += count;
+            return true;
+        }
+        bool complete = true;
+        for (size_t i = 0; i < count; ++i) complete = put(run[i]) && complete;
+        return complete;
+    }
+
     // Pass 2: the next byte.
     uint8_t get()
     {
         if (position_ >= INTER_BLOCK_SIZE) loadNextBlock();
         return buffer_[position_++];
+    }
+
+    // Pass 2: `count` bytes at once where the block holds them all, else
+    // nullptr (and nothing is read: they are read one by one then).
+    const uint8_t* getRun(size_t count)
+    {
+        if (count > INTER_BLOCK_SIZE - position_) return nullptr;
+        const uint8_t* run = buffer_.data() + position_;
+        position_ += count;
+        return run;
     }
 
     void reset(Platform* platform);
@@ -143,11 +170,20 @@ public:
         writeWord(word);
     }
     // One literal-bytes record of 1..8 object bytes.
-    void writeLiteralBytes(std::initializer_list<uint8_t> objectBytes);
+    void writeLiteralBytes(std::initializer_list<uint8_t> objectBytes)
+    {
+        assert(objectBytes.size() >= 1 && objectBytes.size() <= MAX_LITERAL_BYTES);
+        std::array<uint8_t, 1 + MAX_LITERAL_BYTES> record;
+        size_t count = std::min<size_t>(objectBytes.size(), MAX_LITERAL_BYTES);
+        record[0] = literalBytesRecord(static_cast<int>(count));
+        std::copy_n(objectBytes.begin(), count, record.begin() + 1);
+        if (!bytes.putRun(record.data(), 1 + count)) reportFullDisk();
+    }
     // Writes RT_END and turns the stream round for pass 2.
     void finish();
 
     uint8_t readByte() { return bytes.get(); }
+    const uint8_t* readRun(size_t count) { return bytes.getRun(count); }
     uint16_t readWord()
     {
         uint16_t high = readByte();

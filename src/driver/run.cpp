@@ -361,8 +361,7 @@ void runPass2(AsmState& state, int lateDiagnostics)
     state.reader.file->rewind();
     state.reader.startReading();
     state.listing.printPageHeader();
-    while (dispatchRecord(state)) {
-    }
+    dispatchRecords(state);
     state.listing.endLine();
     // Only a diagnostic of the set-up of pass 2 can still wait here (the
     // listing file of an empty source could not be created).

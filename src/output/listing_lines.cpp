@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "output/listing_lines.h"
 
+#include <algorithm>
+#include <bit>
 #include <cstring>
 #include <string_view>
 
@@ -31,6 +33,54 @@ constexpr std::array<bool, 256> makeLineText()
 }
 constexpr std::array<bool, 256> LINE_TEXT = makeLineText();
 
+// Where the text at `line` ends (at a line end or the end-of-data mark),
+// or `count` when the `count` bytes hold no end. Eight bytes are looked at
+// a time: the lowest byte below 32 of a word is found from its bits, and
+// only a tab or another control character there sends the search on.
+size_t lineTextLength(const uint8_t* line, size_t count)
+{
+    size_t at = 0;
+    for (;;) {
+        if constexpr (std::endian::native == std::endian::little) {
+            constexpr uint64_t ONES = 0x0101010101010101ULL;
+            for (; at + 8 <= count; at += 8) {
+                uint64_t word;
+                std::memcpy(&word, line + at, 8);
+                uint64_t below32 = (word - ONES * 32) & ~word & ONES * 128;
+                if (below32 != 0) {
+                    at += static_cast<size_t>(std::countr_zero(below32)) / 8;
+                    break;
+                }
+            }
+        }
+        while (at < count && line[at] >= 32) ++at;
+        if (at >= count || !LINE_TEXT[line[at]]) return at;
+        ++at;
+    }
+}
+
+// The common source line, copied in one move: its text and its CR, LF,
+// CR LF or LF LF line end, all in the block with the next line's first
+// character, which is neither a form feed nor a control character that
+// would join this line. Its length with the line end and the length of
+// the text alone; {0, 0} for any other line.
+struct PlainLine {
+    size_t length = 0;
+    size_t textLength = 0;
+};
+
+PlainLine plainLine(const uint8_t* line, size_t count)
+{
+    size_t text = lineTextLength(line, count);
+    if (text + 1 >= count || (line[text] != CR && line[text] != LF)) return {};
+    size_t end = text + 1;
+    if (line[end] == LF && ++end >= count) return {};
+    uint8_t next = line[end];
+    bool joins = next < 32 && next != TAB && next != CR && next != LF && next != END_OF_DATA;
+    if (joins || next == FF) return {};
+    return {end, text};
+}
+
 }  // namespace
 
 // Formats the address field at `out`.
@@ -41,7 +91,7 @@ void ListingLines::formatAddressField(uint8_t* out)
         shown = pass2_.shownValue;
         pass2_.showValuePending = false;
     }
-    for (int i = 0; i < 4; ++i) out[i] = static_cast<uint8_t>(HEX_DIGITS[(shown >> (12 - 4 * i)) & 15]);
+    formatHexWord(out, shown);
     out[4] = ' ';
 }
 
@@ -49,36 +99,50 @@ void ListingLines::formatAddressField(uint8_t* out)
 void ListingLines::formatCodeBytes(uint8_t* out)
 {
     LineBytes& line = pass2_.lineBytes;
-    for (int slot = 0; slot < LINE_BYTE_SLOTS; ++slot) {
-        uint8_t* field = out + 2 * slot;
-        if (slot < line.count) {
-            uint8_t b = line.bytes[static_cast<size_t>(slot)];
-            formatHexByte(field, b);
-        } else {
-            field[0] = field[1] = ' ';
-        }
-    }
+    std::memset(out, ' ', CODE_FIELD_WIDTH);
+    int filled = std::min(line.count, LINE_BYTE_SLOTS);
+    for (int slot = 0; slot < filled; ++slot) formatHexByte(out + 2 * slot, line.bytes[static_cast<size_t>(slot)]);
     line.count = 0;
 }
 
-void ListingLines::listLineNumber()
+// Line number, address field, code bytes and the input mark at `out`.
+void ListingLines::formatLinePrefix(uint8_t* out)
 {
-    uint8_t text[LINE_NUMBER_WIDTH];
-    std::memcpy(text, numbers.lineNumberText.data(), 6);
-    text[6] = ' ';
-    listing_.put(text, sizeof text);
+    std::memcpy(out, numbers.lineNumberText.data(), 6);
+    out[6] = ' ';
+    formatAddressField(out + LINE_NUMBER_WIDTH);
+    formatCodeBytes(out + LINE_NUMBER_WIDTH + ADDRESS_FIELD_WIDTH);
+    out[LINE_PREFIX_WIDTH] = inputMark_;
 }
 
-// Line number, address field and code bytes.
+// Written straight into the listing's block where it has room: a prefix
+// put together in a buffer of small stores and then copied in wide loads
+// would stall on the loads.
 void ListingLines::listLinePrefix()
 {
-    uint8_t prefix[LINE_PREFIX_WIDTH];
-    std::memcpy(prefix, numbers.lineNumberText.data(), 6);
-    prefix[6] = ' ';
-    formatAddressField(prefix + LINE_NUMBER_WIDTH);
-    formatCodeBytes(prefix + LINE_NUMBER_WIDTH + ADDRESS_FIELD_WIDTH);
-    listing_.put(prefix, sizeof prefix);
+    constexpr size_t PREFIX_SIZE = LINE_PREFIX_WIDTH + 1;
+    if (listing_.room() >= PREFIX_SIZE) {
+        formatLinePrefix(listing_.tail());
+        listing_.keep(PREFIX_SIZE);
+    } else {
+        uint8_t prefix[PREFIX_SIZE];
+        formatLinePrefix(prefix);
+        listing_.put(prefix, PREFIX_SIZE);
+    }
     pass2_.lineAddress = pass2_.passTwoLocation;
+}
+
+// The line number, blanks for the address and code, and the input mark:
+// the prefix of a line listed without its address and code.
+void ListingLines::listBlankPrefix()
+{
+    uint8_t prefix[LINE_PREFIX_WIDTH + 1];
+    std::memcpy(prefix, numbers.lineNumberText.data(), 6);
+    std::memset(prefix + 6, ' ', LINE_PREFIX_WIDTH - 6);
+    prefix[LINE_PREFIX_WIDTH] = inputMark_;
+    listing_.put(prefix, sizeof prefix);
+    pass2_.lineBytes.count = 0;
+    pass2_.showValuePending = false;
 }
 
 // Reads one source line with its own line end, listing it when `list` is
@@ -88,6 +152,19 @@ void ListingLines::listLinePrefix()
 // the listing out of step with the source. Other control characters after
 // the line end are copied with it.
 void ListingLines::copySourceLine(bool list)
+{
+    SourceReader& reader = reader_;
+    if (PlainLine line = plainLine(reader.cursor(), reader.available()); line.length != 0) {
+        if (list) listing_.put(reader.cursor(), line.length);
+        reader.passOver(line.textLength);
+        for (size_t i = line.textLength; i < line.length; ++i) reader.readChar();
+        return;
+    }
+    copyLineByCharacters(list);
+}
+
+// Any other line: its text, its line end and what joins it, as they come.
+void ListingLines::copyLineByCharacters(bool list)
 {
     SourceReader& reader = reader_;
     auto take = [&]() {
@@ -127,16 +204,18 @@ void ListingLines::copyRestOfStatement(bool list)
     }
 }
 
+// After its prefix.
 void ListingLines::listSourceLine()
 {
     advanceLineNumber();
-    listing_.put(inputMark_);
     copySourceLine(true);
     pass2_.lineAddress = pass2_.passTwoLocation;
     listing_.countLine();
     copyRestOfStatement(true);
-    listDiagnostics();
+    if (hasDiagnostics()) listDiagnostics();
 }
+
+bool ListingLines::hasDiagnostics() const { return run_.lineErrors.count != 0; }
 
 void ListingLines::dropLineBytes()
 {
@@ -190,10 +269,7 @@ void ListingLines::lineUnlisted()
         return;
     }
     // A line with diagnostics is listed, without its address and code.
-    listLineNumber();
-    pass2_.lineBytes.count = 0;
-    pass2_.showValuePending = false;
-    listing_.putBlanks(ADDRESS_FIELD_WIDTH + CODE_FIELD_WIDTH);
+    listBlankPrefix();
     listSourceLine();
     pass2_.lineAddress = pass2_.passTwoLocation;
 }
@@ -201,10 +277,7 @@ void ListingLines::lineUnlisted()
 void ListingLines::lineText()
 {
     run_.editorLine = run_.editorLines.next();
-    listLineNumber();
-    pass2_.lineBytes.count = 0;
-    pass2_.showValuePending = false;
-    listing_.putBlanks(ADDRESS_FIELD_WIDTH + CODE_FIELD_WIDTH);
+    listBlankPrefix();
     listSourceLine();
     pass2_.lineAddress = pass2_.passTwoLocation;
 }
@@ -240,12 +313,13 @@ void ListingLines::continuation(bool listed)
     listing_.put(prefix, sizeof prefix);
     pass2_.lineAddress = pass2_.passTwoLocation;
     listing_.endLine();
-    listDiagnostics();
+    if (hasDiagnostics()) listDiagnostics();
 }
 
 void ListingLines::listDiagnostics()
 {
     LineErrors& errors = run_.lineErrors;
+    if (errors.count == 0) return;  // nothing to list, and nothing to empty
     std::string_view lineNumber(numbers.currentLineNumber.data(), numbers.currentLineNumber.size());
     for (int i = 0; i < errors.count; ++i) {
         DiagnosticEntry entry = errors.entries[static_cast<size_t>(i)];

@@ -67,9 +67,12 @@ private:
     void advanceLineNumber();
     void formatAddressField(uint8_t* out);
     void formatCodeBytes(uint8_t* out);
-    void listLineNumber();
+    void formatLinePrefix(uint8_t* out);
     void listLinePrefix();
+    void listBlankPrefix();
+    bool hasDiagnostics() const;
     void copySourceLine(bool list);
+    void copyLineByCharacters(bool list);
     void copyRestOfStatement(bool list);
     void listSourceLine();
     void dropLineBytes();

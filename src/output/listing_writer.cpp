@@ -15,6 +15,18 @@ void ListingWriter::putHexByte(uint8_t b)
     put(digits[1]);
 }
 
+void ListingWriter::putAcrossBlocks(const uint8_t* bytes, size_t count)
+{
+    while (count > 0) {
+        if (fill_ >= LISTING_BLOCK_SIZE) flush();
+        size_t part = std::min(count, LISTING_BLOCK_SIZE - fill_);
+        std::memcpy(buffer_.data() + fill_, bytes, part);
+        fill_ += part;
+        bytes += part;
+        count -= part;
+    }
+}
+
 void ListingWriter::begin(Platform& platform, std::unique_ptr<File> file, bool listingOn, int length,
                           std::string header)
 {
@@ -42,15 +54,6 @@ void ListingWriter::close()
     file_->close();
     file_.reset();
     enabled_ = false;
-}
-
-void ListingWriter::countLine()
-{
-    if (pageLength == 0) return;
-    if (pageLine < pageLength - 1)
-        ++pageLine;
-    else
-        newPage();
 }
 
 void ListingWriter::endLine()

@@ -31,15 +31,21 @@ public:
     void put(const uint8_t* bytes, size_t count)
     {
         if (!enabled_) return;
-        while (count > 0) {
-            if (fill_ >= LISTING_BLOCK_SIZE) flush();
-            size_t part = std::min(count, LISTING_BLOCK_SIZE - fill_);
-            std::memcpy(buffer_.data() + fill_, bytes, part);
-            fill_ += part;
-            bytes += part;
-            count -= part;
+        // Most pieces fit in the block; the rest are split at its end, so
+        // that every write but the last is a whole block.
+        if (count <= LISTING_BLOCK_SIZE - fill_) {
+            std::memcpy(buffer_.data() + fill_, bytes, count);
+            fill_ += count;
+            return;
         }
+        putAcrossBlocks(bytes, count);
     }
+    // The room left in the block (none while the listing is off): up to
+    // that many bytes may be stored from `tail()` on, and `keep` makes the
+    // first `count` of them part of the listing.
+    size_t room() const { return enabled_ ? LISTING_BLOCK_SIZE - fill_ : 0; }
+    uint8_t* tail() { return buffer_.data() + fill_; }
+    void keep(size_t count) { fill_ += count; }
     void put(std::string_view text) { put(reinterpret_cast<const uint8_t*>(text.data()), text.size()); }
     void putHexByte(uint8_t b);
     void putBlanks(int count)
@@ -57,7 +63,14 @@ public:
     // followed by a form feed and the page header.
     void endLine();
     // Counts a line whose line end was written already (a copied source line).
-    void countLine();
+    void countLine()
+    {
+        if (pageLength == 0) return;
+        if (pageLine < pageLength - 1)
+            ++pageLine;
+        else
+            newPage();
+    }
     // The page header line, when the source gave a title.
     void printPageHeader();
     void newPage();
@@ -71,6 +84,8 @@ public:
     std::string_view fullDiskReport = "disk full cannot finish listing\n";
 
 private:
+    void putAcrossBlocks(const uint8_t* bytes, size_t count);
+
     std::array<uint8_t, LISTING_BLOCK_SIZE> buffer_ {};
     size_t fill_ = 0;
     bool enabled_ = false;

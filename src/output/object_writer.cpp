@@ -15,75 +15,51 @@ namespace xasm {
 
 namespace {
 
-// Builds one record line and its checksum in a fixed buffer.
-class RecordText {
-public:
-    void raw(std::string_view text)
-    {
-        std::memcpy(text_ + length_, text.data(), text.size());
-        length_ += text.size();
-    }
-    void byte(uint8_t b)
-    {
-        hex(b);
-        sum_ += b;
-    }
-    void checksum(uint8_t value)
-    {
-        hex(value);
-        text_[length_++] = '\r';
-        text_[length_++] = '\n';
-    }
-    unsigned sum() const { return sum_ & 0xFF; }
-    std::string_view text() const { return {text_, length_}; }
+// "S0", count, address, the longest header text, checksum and CR LF at the
+// most; a data record is shorter.
+constexpr size_t LONGEST_DATA = std::max<size_t>(MAX_HEADER_TEXT, OBJECT_RECORD_BYTES);
+constexpr size_t RECORD_TEXT_ROOM = 2 + 2 * (1 + 2 + LONGEST_DATA + 1) + 2;
 
-private:
-    void hex(uint8_t b)
-    {
-        formatHexByte(text_ + length_, b);
-        length_ += 2;
-    }
-
-    // "S0", count, address, the longest header text, checksum and CR LF at
-    // the most; a data record is shorter.
-    static constexpr size_t LONGEST_DATA = std::max<size_t>(MAX_HEADER_TEXT, OBJECT_RECORD_BYTES);
-    char text_[2 + 2 * (1 + 2 + LONGEST_DATA + 1) + 2] = {};
-    size_t length_ = 0;
-    unsigned sum_ = 0;
+// Room for one record's text.
+struct RecordStorage {
+    std::array<char, RECORD_TEXT_ROOM> text;  // written before it is read: not cleared
 };
 
-RecordText buildRecord(uint16_t format, std::string_view type, uint16_t address, const uint8_t* data, int count)
+// Builds one record line and its checksum at `out`, which has room for
+// RECORD_TEXT_ROOM characters; returns its length. The position and the
+// sum are locals, which stores through a char pointer cannot touch, so
+// that they stay in registers.
+size_t buildRecord(char* out, uint16_t format, std::string_view type, uint16_t address, const uint8_t* data,
+                   int count)
 {
-    RecordText record;
-    auto high = static_cast<uint8_t>(address >> 8);
-    auto low = static_cast<uint8_t>(address);
-    if (format == OBJFMT_SRECORD) {
-        record.raw(type);
-        record.byte(static_cast<uint8_t>(count + 3));
-        record.byte(high);
-        record.byte(low);
-        for (int i = 0; i < count; ++i) record.byte(data[i]);
-        record.checksum(static_cast<uint8_t>(~record.sum()));
+    char* at = out;
+    unsigned sum = 0;
+    auto byte = [&](uint8_t b) {
+        formatHexByte(at, b);
+        at += 2;
+        sum += b;
+    };
+    bool srecord = format == OBJFMT_SRECORD;
+    if (srecord) {
+        std::memcpy(at, type.data(), 2);
+        at += 2;
     } else {
-        record.raw(":");
-        record.byte(static_cast<uint8_t>(count));
-        record.byte(high);
-        record.byte(low);
-        record.byte(type == "S9" ? 1 : 0);
-        for (int i = 0; i < count; ++i) record.byte(data[i]);
-        record.checksum(static_cast<uint8_t>(-record.sum()));
+        *at++ = ':';
     }
-    return record;
+    byte(static_cast<uint8_t>(srecord ? count + 3 : count));
+    byte(static_cast<uint8_t>(address >> 8));
+    byte(static_cast<uint8_t>(address));
+    if (!srecord) byte(type == "S9" ? 1 : 0);
+    for (int i = 0; i < count; ++i) byte(data[i]);
+    formatHexByte(at, static_cast<uint8_t>(srecord ? ~sum : -sum));
+    at[2] = '\r';
+    at[3] = '\n';
+    return static_cast<size_t>(at + 4 - out);
 }
 
-RecordText buildDataRecord(uint16_t format, uint16_t address, const uint8_t* data, int count)
+size_t buildDataRecord(char* out, uint16_t format, uint16_t address, const uint8_t* data, int count)
 {
-    return buildRecord(format, "S1", address, data, count);
-}
-
-RecordText buildEndRecord(uint16_t format, uint16_t startAddress)
-{
-    return buildRecord(format, "S9", startAddress, nullptr, 0);
+    return buildRecord(out, format, "S1", address, data, count);
 }
 
 ObjectFileOutput& currentObjectFile(ObjectWriter& object) { return object.files[static_cast<size_t>(object.currentFile)]; }
@@ -224,20 +200,23 @@ void checkImageByte(ObjectWriter& object, uint16_t address)
 
 std::string formatDataRecord(uint16_t format, uint16_t address, const uint8_t* data, int count)
 {
-    return std::string(buildDataRecord(format, address, data, count).text());
+    RecordStorage storage;
+    return std::string(storage.text.data(), buildDataRecord(storage.text.data(), format, address, data, count));
 }
 
 std::string formatEndRecord(uint16_t format, uint16_t startAddress)
 {
-    return std::string(buildEndRecord(format, startAddress).text());
+    RecordStorage storage;
+    return std::string(storage.text.data(), buildRecord(storage.text.data(), format, "S9", startAddress, nullptr, 0));
 }
 
 std::string formatHeaderRecord(std::string_view text)
 {
     text = text.substr(0, MAX_HEADER_TEXT);
-    return std::string(buildRecord(OBJFMT_SRECORD, "S0", 0, reinterpret_cast<const uint8_t*>(text.data()),
-                                   static_cast<int>(text.size()))
-                           .text());
+    RecordStorage storage;
+    size_t length = buildRecord(storage.text.data(), OBJFMT_SRECORD, "S0", 0,
+                                reinterpret_cast<const uint8_t*>(text.data()), static_cast<int>(text.size()));
+    return std::string(storage.text.data(), length);
 }
 
 std::string imageRangeText(const ObjectWriter& object)
@@ -268,6 +247,7 @@ void openObjectOutput(ObjectWriter& object, RunState& run, const LineNumbers& li
                       std::span<const SymbolRef> segments, bool segmentsDefined, const SymbolTable& symbols)
 {
     object.settings = settingsOf(run.options, run.names);
+    object.recordsOnly = object.settings.recordsOnly();
     object.record = {};
     object.run = &run;
     object.lines = &lines;
@@ -303,24 +283,29 @@ void addObjectByte(ObjectWriter& object, uint16_t address, uint8_t byte)
     record.data[static_cast<size_t>(record.count++)] = byte;
 }
 
-void emitObjectByte(ObjectWriter& object, PassTwoState& pass2, uint8_t byte)
+// The first byte takes the whole way (it may open a new record); the rest
+// of the run may then join that record at once.
+void emitObjectBytesOneByOne(ObjectWriter& object, PassTwoState& pass2, const uint8_t* bytes, int count)
 {
-    LineBytes& line = pass2.lineBytes;
-    if (line.count < LINE_BYTE_SLOTS) line.bytes[static_cast<size_t>(line.count++)] = byte;
-    addObjectByte(object, static_cast<uint16_t>(pass2.passTwoLocation + pass2.currentOrigin), byte);
-    ++pass2.passTwoLocation;
+    if (count <= 0) return;
+    emitObjectByte(object, pass2, bytes[0]);
+    if (count > 1) emitObjectBytes(object, pass2, bytes + 1, count - 1);
 }
 
 void flushObjectRecord(ObjectWriter& object)
 {
     ObjectRecordBuffer& record = object.record;
     if (record.count == 0) return;
-    RecordText text = buildDataRecord(object.settings.format, record.address, record.data.data(), record.count);
     ObjectFileOutput& output = currentObjectFile(object);
-    if (object.settings.sorted)
-        output.held.emplace_back(record.address, std::string(text.text()));
-    else
-        output.text.write(text.text());
+    // Straight into the file's buffer, unless the records are held to be
+    // sorted.
+    if (object.settings.sorted) {
+        output.held.emplace_back(record.address, formatDataRecord(object.settings.format, record.address,
+                                                                  record.data.data(), record.count));
+    } else {
+        output.text.commit(buildDataRecord(output.text.reserve(RECORD_TEXT_ROOM), object.settings.format,
+                                           record.address, record.data.data(), record.count));
+    }
     record.count = 0;
 }
 
@@ -343,7 +328,7 @@ void finishObjectOutput(ObjectWriter& object, uint16_t startAddress)
     for (ObjectFileOutput& output : object.files) writeHeldRecords(object, output);
     for (int file : object.slotFile)
         if (file >= 0) object.files[static_cast<size_t>(file)].text.write(
-            buildEndRecord(object.settings.format, startAddress).text());
+            formatEndRecord(object.settings.format, startAddress));
     for (ObjectFileOutput& output : object.files) output.text.close();
 }
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/output_options.h"
+#include "output/code_position.h"
 #include "output/rom_image.h"
 #include "output/text_file.h"
 #include "symbols/symbol_name.h"
@@ -20,7 +21,6 @@
 namespace xasm {
 
 struct LineNumbers;
-struct PassTwoState;
 struct RunState;
 struct SymbolRecord;
 class SymbolTable;
@@ -44,6 +44,8 @@ struct ObjectSettings {
     std::optional<AddressRange> imageRange;
     uint8_t fill = DEFAULT_FILL;
     bool checkOverlaps = false;
+    // Neither images nor their checks: each byte only joins the record.
+    bool recordsOnly() const { return !binary && !checkOverlaps && !imageRange; }
 };
 
 // One object file, segment file or image.
@@ -56,6 +58,7 @@ struct ObjectFileOutput {
 
 struct ObjectWriter {
     ObjectSettings settings;
+    bool recordsOnly = true;  // settings.recordsOnly(), asked once a byte
     ObjectRecordBuffer record;
     bool separateFiles = false;
     std::vector<ObjectFileOutput> files;  // one, or one per distinct segment file name
@@ -81,10 +84,52 @@ std::string segmentFileName(std::string_view segmentName, std::string_view exten
 // when -O is given and the source has segments (`segments` by slot).
 void openObjectOutput(ObjectWriter& object, RunState& run, const LineNumbers& lines,
                       std::span<const SymbolRef> segments, bool segmentsDefined, const SymbolTable& symbols);
+void addObjectByte(ObjectWriter& object, uint16_t address, uint8_t byte);
+
 // Every code byte of pass 2: it goes into the listing line and into the
 // object record at the location in the segment, and the location advances.
-void emitObjectByte(ObjectWriter& object, PassTwoState& pass2, uint8_t byte);
-void addObjectByte(ObjectWriter& object, uint16_t address, uint8_t byte);
+inline void emitObjectByte(ObjectWriter& object, PassTwoState& pass2, uint8_t byte)
+{
+    LineBytes& line = pass2.lineBytes;
+    if (line.count < LINE_BYTE_SLOTS) line.bytes[static_cast<size_t>(line.count++)] = byte;
+    auto address = static_cast<uint16_t>(pass2.passTwoLocation + pass2.currentOrigin);
+    ++pass2.passTwoLocation;
+    // The common case, a byte that continues a record with room left, in
+    // line; a new record, a full one, a wrap past $FFFF and the images
+    // take the whole way.
+    ObjectRecordBuffer& record = object.record;
+    if (object.recordsOnly && record.count > 0 && record.count < object.settings.recordLength &&
+        uint32_t {record.address} + static_cast<uint32_t>(record.count) <= 0xFFFF) {
+        record.data[static_cast<size_t>(record.count++)] = byte;
+        return;
+    }
+    addObjectByte(object, address, byte);
+}
+void emitObjectBytesOneByOne(ObjectWriter& object, PassTwoState& pass2, const uint8_t* bytes, int count);
+// A run of code bytes, as emitObjectByte would take them one by one: where
+// they all continue a record with room left, they are copied in one move.
+inline void emitObjectBytes(ObjectWriter& object, PassTwoState& pass2, const uint8_t* bytes, int count)
+{
+    ObjectRecordBuffer& record = object.record;
+    bool continues = object.recordsOnly && record.count > 0 && record.count + count <= object.settings.recordLength &&
+                     uint32_t {record.address} + static_cast<uint32_t>(record.count + count - 1) <= 0xFFFF;
+    if (!continues) {
+        emitObjectBytesOneByOne(object, pass2, bytes, count);
+        return;
+    }
+    LineBytes& line = pass2.lineBytes;
+    pass2.passTwoLocation = static_cast<uint16_t>(pass2.passTwoLocation + count);
+    // Runs are short (1 to 8 bytes): a plain loop beats a call to copy them.
+    int filled = record.count;
+    int listed = line.count;
+    for (int i = 0; i < count; ++i) {
+        uint8_t byte = bytes[i];
+        if (listed < LINE_BYTE_SLOTS) line.bytes[static_cast<size_t>(listed++)] = byte;
+        record.data[static_cast<size_t>(filled + i)] = byte;
+    }
+    line.count = listed;
+    record.count = filled + count;
+}
 // After a new location: the next byte opens a new object record there.
 void flushObjectRecord(ObjectWriter& object);
 void switchSegmentFile(ObjectWriter& object, uint16_t slot);

@@ -2,6 +2,9 @@
 #include "output/symbol_listing.h"
 
 #include <algorithm>
+#include <cstring>
+#include <span>
+#include <string_view>
 #include <vector>
 
 #include "core/options.h"
@@ -27,55 +30,66 @@ std::string paddedSpelling(const SymbolTable& symbols, SymbolRef ref, size_t wid
     return name;
 }
 
-void writeSymbolFileLine(const SymbolTable& symbols, ListingWriter& listing, const AsmOptions& options, SymbolRef ref)
+// A line of the symbol file: the value, a blank, the name and CR LF.
+void writeSymbolFileLine(const SymbolTable& symbols, TextFile& file, const ListedSymbol& symbol)
 {
-    TextFile& file = listing.symbolFile;
-    if (!options.symbolFile || !file.isOpen()) return;
-    const SymbolRecord& symbol = symbols[ref];
-    std::string line = hexWord(symbol.value);
-    if (symbols.classic())
-        line += paddedSpelling(symbols, ref, NAME_LENGTH);
-    else
-        line.append(symbol.name.data(), NAME_LENGTH);
-    line += "\r\n";
-    file.write(line);
+    if (symbols.classic()) {
+        file.write(hexWord(symbol.value) + paddedSpelling(symbols, symbol.ref, NAME_LENGTH) + "\r\n");
+        return;
+    }
+    char line[4 + 1 + NAME_LENGTH + 2];
+    formatHexWord(line, symbol.value);
+    line[4] = ' ';
+    SymbolName name = nameOfKey(symbol.key);
+    std::memcpy(line + 5, name.data(), NAME_LENGTH);
+    line[5 + NAME_LENGTH] = '\r';
+    line[6 + NAME_LENGTH] = '\n';
+    file.write(std::string_view(line, sizeof line));
 }
 
-void listSymbolEntry(const SymbolTable& symbols, ListingWriter& listing, const AsmOptions& options, SymbolRef ref,
+// `filing`: the symbol file is asked for and open, which the printing of
+// the pages cannot change.
+void listSymbolEntry(const SymbolTable& symbols, ListingWriter& listing, bool filing, const ListedSymbol& symbol,
                      size_t nameWidth)
 {
-    const SymbolRecord& symbol = symbols[ref];
-    if (symbol.inSymbolFile) writeSymbolFileLine(symbols, listing, options, ref);
-    if (symbols.classic())
-        listing.put(paddedSpelling(symbols, ref, nameWidth));
-    else
-        for (char c : symbol.name) listing.put(static_cast<uint8_t>(c));
-    listing.put('=');
-    listing.putHexByte(static_cast<uint8_t>(symbol.value >> 8));
-    listing.putHexByte(static_cast<uint8_t>(symbol.value));
-    listing.putBlanks(2);
+    if (filing && symbol.inSymbolFile) writeSymbolFileLine(symbols, listing.symbolFile, symbol);
+    // "=", the value and two blanks after the name.
+    constexpr size_t VALUE_PART = 7;
+    uint8_t entry[NAME_LENGTH + VALUE_PART];
+    uint8_t* value = entry + NAME_LENGTH;
+    value[0] = '=';
+    formatHexWord(value + 1, symbol.value);
+    value[5] = value[6] = ' ';
+    if (symbols.classic()) {
+        listing.put(paddedSpelling(symbols, symbol.ref, nameWidth));
+        listing.put(value, VALUE_PART);
+        return;
+    }
+    // A native entry in one piece.
+    SymbolName name = nameOfKey(symbol.key);
+    std::memcpy(entry, name.data(), NAME_LENGTH);
+    listing.put(entry, sizeof entry);
 }
 
 // Prints the gathered entries column by column: entry k of column c is
 // entry (c - 1) * rows + k of the page.
-void printPage(const SymbolTable& symbols, ListingWriter& listing, const AsmOptions& options,
-               const std::vector<SymbolRef>& page, size_t rows, size_t nameWidth)
+void printPage(const SymbolTable& symbols, ListingWriter& listing, bool filing, std::span<const ListedSymbol> page,
+               size_t rows, size_t nameWidth)
 {
     rows = std::min(rows, page.size());
     for (size_t row = 0; row < rows; ++row) {
         for (size_t index = row; index < page.size(); index += rows)
-            listSymbolEntry(symbols, listing, options, page[index], nameWidth);
+            listSymbolEntry(symbols, listing, filing, page[index], nameWidth);
         listing.endLine();
     }
 }
 
 // The width of the names on the pages: 8, or the longest classic name.
-size_t nameWidthOf(const SymbolTable& symbols)
+size_t nameWidthOf(const SymbolTable& symbols, std::span<const ListedSymbol> listed)
 {
     size_t width = NAME_LENGTH;
     if (!symbols.classic()) return width;
-    for (SymbolRef ref = 0; ref < symbols.size(); ++ref)
-        if (symbols[ref].kind == TK_SYMBOL) width = std::max(width, symbols.spelling(ref).size());
+    for (const ListedSymbol& symbol : listed) width = std::max(width, symbols.spelling(symbol.ref).size());
     return width;
 }
 
@@ -89,57 +103,28 @@ std::string hexWord(uint16_t value)
     return text;
 }
 
-void nextSymbol(const SymbolTable& symbols, SymbolCursor& cursor)
-{
-    if (cursor.current != NO_SYMBOL) {
-        SymbolRef next = symbols[cursor.current].next;
-        if (next != NO_SYMBOL) {
-            cursor.current = next;
-            return;
-        }
-    }
-    int bucket = cursor.started ? cursor.c1 * BUCKET_CLASSES + cursor.c2 + 1 : 0;
-    cursor.started = true;
-    for (; bucket < BUCKET_CLASSES * BUCKET_CLASSES; ++bucket) {
-        SymbolRef head = symbols.head(bucket / BUCKET_CLASSES, bucket % BUCKET_CLASSES);
-        if (head != NO_SYMBOL) {
-            cursor.c1 = bucket / BUCKET_CLASSES;
-            cursor.c2 = bucket % BUCKET_CLASSES;
-            cursor.current = head;
-            return;
-        }
-    }
-    cursor.c1 = BUCKET_CLASSES - 1;
-    cursor.c2 = BUCKET_CLASSES - 1;
-    cursor.current = NO_SYMBOL;
-}
-
 void listSymbolTable(const SymbolTable& symbols, ListingWriter& listing, const AsmOptions& options)
 {
-    size_t nameWidth = nameWidthOf(symbols);
+    ListedSymbols listed = symbols.symbolsInPageOrder();
+    size_t nameWidth = nameWidthOf(symbols, listed);
     size_t columns = static_cast<size_t>(effectivePageWidth(options)) / (nameWidth + ENTRY_EXTRA);
     int pageLength = listing.pageLength;
     bool unpaged = pageLength == 0;
     size_t rows = unpaged ? 0 : static_cast<size_t>(pageLength - 1);
-    size_t pageSize = unpaged ? symbols.size() + 1 : columns * rows + 1;
-
-    SymbolCursor cursor;
-    std::vector<SymbolRef> page;
-    page.reserve(std::min(pageSize, symbols.size() + 1));
-    bool exhausted = false;
-    while (!exhausted) {
-        page.clear();
-        while (page.size() < pageSize) {
-            nextSymbol(symbols, cursor);
-            if (cursor.current == NO_SYMBOL) {
-                exhausted = true;
-                break;
-            }
-            if (symbols[cursor.current].kind == TK_SYMBOL) page.push_back(cursor.current);
-        }
+    // A page takes one entry more than its columns hold (that entry is
+    // printed after the last column of its first row), and a run of full
+    // pages is followed by an empty one: the layout the listings of the
+    // programs have always had.
+    size_t pageSize = unpaged ? listed.size() + 1 : columns * rows + 1;
+    bool filing = options.symbolFile && listing.symbolFile.isOpen();
+    std::span<const ListedSymbol> rest(listed);
+    for (;;) {
+        std::span<const ListedSymbol> page = rest.first(std::min(pageSize, rest.size()));
+        rest = rest.subspan(page.size());
         listing.newPage();
         if (unpaged) rows = columns == 0 ? page.size() : (page.size() + columns - 1) / columns;
-        printPage(symbols, listing, options, page, rows, nameWidth);
+        printPage(symbols, listing, filing, page, rows, nameWidth);
+        if (page.size() < pageSize) break;
     }
 }
 

@@ -12,15 +12,6 @@ struct AsmOptions;
 class ListingWriter;
 class SymbolTable;
 
-struct SymbolCursor {
-    int c1 = 0;
-    int c2 = 0;
-    SymbolRef current = NO_SYMBOL;
-    bool started = false;
-};
-
-// Moves the cursor to the next record in name order (NO_SYMBOL after the last).
-void nextSymbol(const SymbolTable& symbols, SymbolCursor& cursor);
 // The symbol pages of the listing, and the symbol file beside them.
 void listSymbolTable(const SymbolTable& symbols, ListingWriter& listing, const AsmOptions& options);
 // Four hex digits and a blank.

@@ -1,16 +1,20 @@
 // SPDX-License-Identifier: MIT
 #include "output/text_file.h"
 
+#include <algorithm>
+
 namespace xasm {
 
 void TextFile::flush()
 {
-    if (!file_ || buffer_.empty()) return;
-    size_t written = file_->write(buffer_.data(), buffer_.size());
-    if (written != buffer_.size())
-        throw IoError(RTE_DISK_WRITE, "write", file_->path(), file_->shortWriteReason());
-    buffer_.clear();
+    if (!file_ || size_ == 0) return;
+    size_t written = file_->write(buffer_.data(), size_);
+    if (written != size_) throw IoError(RTE_DISK_WRITE, "write", file_->path(), file_->shortWriteReason());
+    size_ = 0;
 }
+
+// The buffer holds a flush's worth and the longest piece written after it.
+void TextFile::grow(size_t count) { buffer_.resize(std::max(FLUSH_SIZE, size_) + count); }
 
 void TextFile::close()
 {

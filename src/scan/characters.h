@@ -3,8 +3,10 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace xasm::chars {
 
@@ -35,5 +37,106 @@ constexpr unsigned digitValue(uint8_t c)
 }
 
 constexpr bool isHexDigit(uint8_t c) { return digitValue(c) < 16; }
+
+inline constexpr std::array<bool, 256> NAME_CHARS = characterSet([](uint8_t c) {
+    return isLetter(c) || isDigit(c) || c == '_' || c == '.';
+});
+
+// Eight bytes at a time, the first of them in the lowest byte of the word
+// whatever the machine's byte order, so that "the first byte that ..." is
+// the lowest marked byte.
+namespace words {
+
+constexpr uint64_t ONES = 0x0101010101010101ULL;
+constexpr uint64_t HIGH_BITS = ONES * 0x80;
+constexpr uint64_t BLANK_WORD = ONES * ' ';
+
+inline uint64_t load(const uint8_t* bytes)
+{
+    uint64_t word;
+    std::memcpy(&word, bytes, 8);
+    if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
+    return word;
+}
+
+template <size_t N>
+inline void store(std::array<char, N>& to, uint64_t word)
+{
+    static_assert(N == 8);
+    if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
+    std::memcpy(to.data(), &word, 8);
+}
+
+// The eight bytes of `word` at `to`, the lowest first.
+inline void storeBytes(char* to, uint64_t word)
+{
+    if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
+    std::memcpy(to, &word, 8);
+}
+
+// How many bytes come before the first marked one (8 when none is).
+constexpr size_t bytesBeforeMark(uint64_t marks) { return static_cast<size_t>(std::countr_zero(marks)) / 8; }
+
+// The high bit of each byte of `word` (every byte below 128) that lies in
+// lo..hi; no carry crosses a byte, as lo and hi are below 128 too.
+constexpr uint64_t bytesBetween(uint64_t word, uint8_t lo, uint8_t hi)
+{
+    return (word + ONES * (0x80u - lo)) & ~(word + ONES * (0x7Fu - hi)) & HIGH_BITS;
+}
+
+// The high bit of each byte that is a letter or a digit (of the name
+// characters, all but _ and .).
+constexpr uint64_t letterOrDigitBytes(uint64_t word)
+{
+    uint64_t low = word & ~HIGH_BITS;
+    uint64_t letterOrDigit = bytesBetween(low | ONES * 0x20, 'a', 'z') | bytesBetween(low, '0', '9');
+    return letterOrDigit & ~(word & HIGH_BITS);
+}
+
+// How many bytes before the first that is no letter or digit (8 when all are).
+constexpr size_t lettersAndDigits(uint64_t word)
+{
+    return bytesBeforeMark(~letterOrDigitBytes(word) & HIGH_BITS);
+}
+
+// The word with its lower-case letters made capitals (bytes from 128 up
+// are left as they are).
+constexpr uint64_t upperCase(uint64_t word)
+{
+    uint64_t lower = bytesBetween(word & ~HIGH_BITS, 'a', 'z') & ~(word & HIGH_BITS);
+    return word - (lower >> 2);
+}
+
+// The first `count` bytes of `word` (count < 8), blanks after them.
+constexpr uint64_t keepBytes(uint64_t word, size_t count)
+{
+    uint64_t kept = (uint64_t {1} << (8 * count)) - 1;
+    return (word & kept) | (BLANK_WORD & ~kept);
+}
+
+// Every byte value, in each of the eight places, is judged as the tables
+// judge it.
+constexpr bool agreesWithTables()
+{
+    for (int c = 0; c < 256; ++c) {
+        for (int place = 0; place < 8; ++place) {
+            // The other bytes are the neighbours most likely to disturb it.
+            for (uint64_t others : {uint64_t {0}, ONES * 0xFF, ONES * 'z', ONES * '0'}) {
+                uint64_t mask = uint64_t {0xFF} << (8 * place);
+                uint64_t word = (others & ~mask) | (static_cast<uint64_t>(c) << (8 * place));
+                bool letterOrDigit = ((letterOrDigitBytes(word) >> (8 * place)) & 0x80) != 0;
+                if (letterOrDigit != (isLetter(static_cast<uint8_t>(c)) || isDigit(static_cast<uint8_t>(c))))
+                    return false;
+                uint8_t upper = static_cast<uint8_t>(upperCase(word) >> (8 * place));
+                if (upper != static_cast<uint8_t>(toUpper(static_cast<uint8_t>(c)))) return false;
+            }
+        }
+    }
+    return true;
+}
+static_assert(agreesWithTables());
+static_assert(bytesBeforeMark(0) == 8 && bytesBeforeMark(0x8000) == 1);
+
+}  // namespace words
 
 }  // namespace xasm::chars

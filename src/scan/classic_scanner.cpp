@@ -5,10 +5,12 @@
 // the operand field is a comment. Mnemonics and directives are keywords
 // only in the opcode field; everywhere else a name is the user's.
 #include <algorithm>
+#include <cstring>
 
 #include "core/run_state.h"
 #include "scan/characters.h"
 #include "scan/reader.h"
+#include "scan/block_runs.h"
 #include "scan/scanner.h"
 #include "scan/token.h"
 #include "symbols/symbol_table.h"
@@ -45,25 +47,25 @@ constexpr std::array<bool, 256> NOT_FIELD_END = characterSet([](uint8_t c) { ret
 // One scan of one token of the classic layout.
 class ClassicScan {
 public:
-    explicit ClassicScan(Scanner& scanner)
-        : scanner_(scanner), reader_(scanner.reader_), token_(scanner.token_), symbols_(scanner.symbols_),
-          run_(scanner.run_), line_(scanner.line_)
-    {
-    }
+    // A scan is made for each token: what is used on every token is held,
+    // the rest is asked of the scanner.
+    explicit ClassicScan(Scanner& scanner) : scanner_(scanner), reader_(scanner.reader_), token_(scanner.token_) {}
 
-    void scan()
+    // Inlined into both entries, the single scan and the loop to a token
+    // that is not blank, so that neither pays a call per token.
+    [[gnu::always_inline]] void scan()
     {
         token_.sym = NO_SYMBOL;
         token_.nameEmpty = true;
-        if (line_.queued > 0) {
+        if (line().queued > 0) {
             takeQueued();
             return;
         }
-        if (line_.heldChar != 0) {
+        if (line().heldChar != 0) {
             heldName();
             return;
         }
-        token_.column = static_cast<uint8_t>(reader_.sourceColumn + 1);
+        token_.column = static_cast<uint8_t>(reader_.column() + 1);
         token_.text[0] = static_cast<char>(reader_.curChar);
         token_.textLength = 1;
         uint8_t c = reader_.curChar;
@@ -76,15 +78,15 @@ public:
                 // The end of an included file or an expansion ends its last
                 // line; the mark stays until the input is left.
                 token_.code = TK_EOL;
-                line_.startLine();
+                line().startLine();
                 return;
             }
-            run_.sourceEnded = true;
+            runState().sourceEnded = true;
             token_.code = TK_EOF;
-            reader_.sourceColumn = 1;
+            reader_.setColumn(1);
             return;
         }
-        switch (line_.field) {
+        switch (line().field) {
         case Field::LineStart: lineStart(); return;
         case Field::Opcode: opcodeField(); return;
         case Field::Operand: operandField(); return;
@@ -93,19 +95,20 @@ public:
     }
 
 private:
+    SymbolTable& symbols() { return scanner_.symbols_; }
+    RunState& runState() { return scanner_.run_; }
+    ClassicLine& line() { return scanner_.line_; }
+
     void consume() { reader_.readChar(); }
 
-    void skipBlanks()
-    {
-        reader_.consumeWhile<RunKind::Blanks>(BLANKS, [](const uint8_t*, size_t) {});
-    }
+    void skipBlanks() { skipBlankRun(reader_); }
 
     // The rest of the line up to its end is a comment.
     void comment()
     {
         reader_.consumeWhile<RunKind::Text>(LINE_CHARS, [](const uint8_t*, size_t) {});
         token_.code = TK_BLANK;
-        line_.field = Field::Comment;
+        line().field = Field::Comment;
     }
 
     void lineEnd()
@@ -114,20 +117,20 @@ private:
         consume();
         if (reader_.curChar == LF) consume();
         if (reader_.curChar == FF) consume();
-        line_.startLine();
+        line().startLine();
     }
 
     void takeQueued()
     {
-        const ClassicLine::Queued& next = line_.queue[0];
+        const ClassicLine::Queued& next = line().queue[0];
         token_.code = next.code;
         token_.sym = next.sym;
         token_.value = next.value;
         token_.column = next.column;
-        line_.queue[0] = line_.queue[1];
-        --line_.queued;
-        line_.afterComma = token_.code == TK_COMMA;
-        line_.expectOperand = token_.code == TK_COMMA;
+        line().queue[0] = line().queue[1];
+        --line().queued;
+        line().afterComma = token_.code == TK_COMMA;
+        line().expectOperand = token_.code == TK_COMMA;
     }
 
     // Column 1: a label, a comment line, or the blank before the opcode.
@@ -137,7 +140,7 @@ private:
         if (c == ' ' || c == TAB) {
             skipBlanks();
             token_.code = TK_BLANK;
-            line_.field = Field::Opcode;
+            line().field = Field::Opcode;
             if (reader_.curChar == '*') comment();  // the first non-blank character
             return;
         }
@@ -145,15 +148,15 @@ private:
             comment();
             return;
         }
-        line_.field = Field::Opcode;
+        line().field = Field::Opcode;
         if (isDigit(c) && columnOneDigits()) {
-            line_.labelSeen = true;
+            line().labelSeen = true;
             return;
         }
         if (!startsName(c)) {
             // No label can start so; the line is read as if it had none.
             reader_.consumeWhile<RunKind::Generic>(NOT_FIELD_END, [](const uint8_t*, size_t) {});
-            recordDiagnostic(run_, DIAG_NOT_IDENTIFIER, reader_.sourceColumn);
+            recordDiagnostic(runState(), DIAG_NOT_IDENTIFIER, reader_.column());
             token_.code = TK_BLANK;
             return;
         }
@@ -161,10 +164,10 @@ private:
         scanName();
         if (reader_.curChar == ':') consume();
         SymbolRef ref = userName(true);
-        symbols_.setDefinitionSpelling(ref, spelling());
+        symbols().setDefinitionSpelling(ref, spelling());
         token_.code = TK_LABEL;
         token_.sym = ref;
-        line_.labelSeen = true;
+        line().labelSeen = true;
     }
 
     void opcodeField()
@@ -175,14 +178,14 @@ private:
             token_.code = TK_BLANK;
             return;
         }
-        if (c == ';' || (c == '*' && !line_.labelSeen)) {
+        if (c == ';' || (c == '*' && !line().labelSeen)) {
             comment();
             return;
         }
         if (!startsName(c)) {
             // No opcode: the dispatcher reports it, and the line ends here.
             operandToken();
-            line_.field = Field::Comment;
+            line().field = Field::Comment;
             return;
         }
         consume();
@@ -194,39 +197,39 @@ private:
             // Not a keyword: a name the user made an opcode (a segment, a
             // name of .OPDEF), or none at all.
             ref = userName(false);
-            if (ref != NO_SYMBOL && symbols_[ref].kind == TK_MACRO) {
+            if (ref != NO_SYMBOL && symbols()[ref].kind == TK_MACRO) {
                 // A macro call: the arguments are read as text.
                 token_.code = TK_MACRO;
                 token_.sym = ref;
-                line_.operand = ClassicOperand::Raw;
-                line_.instruction = false;
-                line_.field = Field::Operand;
-                line_.heldChar = 0;
+                line().operand = ClassicOperand::Raw;
+                line().instruction = false;
+                line().field = Field::Operand;
+                line().heldChar = 0;
                 return;
             }
-            keyword = ref != NO_SYMBOL ? keywordOfCode(symbols_[ref].kind, symbols_[ref].value) : nullptr;
+            keyword = ref != NO_SYMBOL ? keywordOfCode(symbols()[ref].kind, symbols()[ref].value) : nullptr;
             if (!keyword) {
                 token_.code = TK_UNDEFINED;
-                line_.field = Field::Comment;
-                line_.heldChar = 0;
+                line().field = Field::Comment;
+                line().heldChar = 0;
                 return;
             }
         }
-        const SymbolRecord& record = symbols_[ref];
+        const SymbolRecord& record = symbols()[ref];
         token_.code = record.kind;
         token_.symClass = record.symClass;
         token_.sym = ref;
-        line_.operand = keyword->operand;
-        line_.instruction = record.kind > TK_LAST_NON_MNEMONIC;
-        line_.field = keyword->operand == ClassicOperand::None ? Field::Comment : Field::Operand;
-        if (line_.field == Field::Comment) line_.heldChar = 0;
+        line().operand = keyword->operand;
+        line().instruction = record.kind > TK_LAST_NON_MNEMONIC;
+        line().field = keyword->operand == ClassicOperand::None ? Field::Comment : Field::Operand;
+        if (line().field == Field::Comment) line().heldChar = 0;
     }
 
     // The keyword record of the name just scanned, with its entry, or NO_SYMBOL.
     SymbolRef keywordRef(const ClassicKeyword*& keyword)
     {
         if (length_ > NAME_LENGTH) return NO_SYMBOL;
-        SymbolRef ref = symbols_.lookup(token_.name, false);
+        SymbolRef ref = symbols().lookup(token_.name, false);
         if (ref == NO_SYMBOL || ref >= scanner_.keywordOf_.size() || !scanner_.keywordOf_[ref]) return NO_SYMBOL;
         keyword = scanner_.keywordOf_[ref];
         return ref;
@@ -256,17 +259,17 @@ private:
         uint8_t c = reader_.curChar;
         uint8_t upper = static_cast<uint8_t>(toUpper(c));
         if (upper != 'A' && upper != 'B') return asWritten;
-        uint8_t column = static_cast<uint8_t>(reader_.sourceColumn + 1);
+        uint8_t column = static_cast<uint8_t>(reader_.column() + 1);
         consume();
         if (!endsField(reader_.curChar)) {
-            line_.heldChar = c;
-            line_.heldColumn = column;
+            line().heldChar = c;
+            line().heldColumn = column;
             return asWritten;
         }
         SymbolName name = token_.name;
         if (length_ >= NAME_LENGTH) return asWritten;
         name[length_] = static_cast<char>(upper);
-        SymbolRef ref = symbols_.lookup(name, false);
+        SymbolRef ref = symbols().lookup(name, false);
         if (ref == NO_SYMBOL || ref >= scanner_.keywordOf_.size() || !scanner_.keywordOf_[ref]) {
             keyword = stemKeyword;
             return asWritten;
@@ -279,7 +282,7 @@ private:
     {
         uint8_t c = reader_.curChar;
         if (c == ' ' || c == TAB) {
-            bool separator = !line_.operandStarted || line_.afterComma || line_.operand == ClassicOperand::Condition;
+            bool separator = !line().operandStarted || line().afterComma || line().operand == ClassicOperand::Condition;
             if (!separator) {
                 comment();
                 return;
@@ -292,35 +295,35 @@ private:
             comment();
             return;
         }
-        if (line_.operand == ClassicOperand::Raw) {
+        if (line().operand == ClassicOperand::Raw) {
             // The directive reads these characters itself; a scan that
             // meets them anyway takes them as a comment.
             comment();
             return;
         }
-        bool first = !line_.operandStarted;
-        line_.operandStarted = true;
+        bool first = !line().operandStarted;
+        line().operandStarted = true;
         operandToken(first);
     }
 
     // A name whose first letter was read after an accumulator stem.
     void heldName()
     {
-        line_.operandStarted = true;
-        token_.column = line_.heldColumn;
-        token_.text[0] = static_cast<char>(line_.heldChar);
+        line().operandStarted = true;
+        token_.column = line().heldColumn;
+        token_.text[0] = static_cast<char>(line().heldChar);
         token_.textLength = 1;
-        line_.heldChar = 0;
+        line().heldChar = 0;
         nameOperand(true);
     }
 
     void operandToken(bool first = false)
     {
         uint8_t c = reader_.curChar;
-        bool operandExpected = line_.expectOperand;
-        bool afterComma = line_.afterComma;
-        line_.afterComma = false;
-        line_.expectOperand = true;  // after an operator or punctuation
+        bool operandExpected = line().expectOperand;
+        bool afterComma = line().afterComma;
+        line().afterComma = false;
+        line().expectOperand = true;  // after an operator or punctuation
         if (startsName(c)) {
             consume();
             nameOperand(first, afterComma);
@@ -350,15 +353,15 @@ private:
         case '"': stringConstant(); return;
         case ',':
             punctuation(TK_COMMA);
-            line_.afterComma = true;
+            line().afterComma = true;
             return;
         case ')':
             punctuation(TK_RPAREN);
-            line_.expectOperand = false;
+            line().expectOperand = false;
             return;
         case '*':
             punctuation(TK_STAR);
-            line_.expectOperand = !operandExpected;  // the location counter is an operand
+            line().expectOperand = !operandExpected;  // the location counter is an operand
             return;
         case '(': punctuation(TK_LPAREN); return;
         case '[': punctuation(TK_LBRACKET); return;
@@ -386,7 +389,7 @@ private:
         case '>': angle('>'); return;
         default: break;
         }
-        recordDiagnostic(run_, DIAG_UNRECOGNIZED_CHARACTER, reader_.sourceColumn);
+        recordDiagnostic(runState(), DIAG_UNRECOGNIZED_CHARACTER, reader_.column());
         token_.code = TK_BLANK;
         token_.textLength = 0;
         consume();
@@ -431,20 +434,20 @@ private:
     void nameOperand(bool first, bool afterComma = false)
     {
         scanName();
-        line_.expectOperand = false;
+        line().expectOperand = false;
         if (length_ == 2 && reader_.curChar == '(') {
             if (upper_[0] == 'H' && upper_[1] == 'I') {
                 token_.code = TK_HI;
-                line_.expectOperand = true;
+                line().expectOperand = true;
                 return;
             }
             if (upper_[0] == 'L' && upper_[1] == 'O') {
                 token_.code = TK_LO;
-                line_.expectOperand = true;
+                line().expectOperand = true;
                 return;
             }
         }
-        if (line_.instruction && (afterComma || first)) {
+        if (line().instruction && (afterComma || first)) {
             SymbolRef reg = registerNamed();
             if (reg != NO_SYMBOL && afterComma) {
                 keywordToken(reg);
@@ -456,18 +459,18 @@ private:
             }
         }
         SymbolRef ref = userName(true);
-        const SymbolRecord& record = symbols_[ref];
+        const SymbolRecord& record = symbols()[ref];
         token_.code = record.kind;
         token_.symClass = record.symClass;
         token_.sym = ref;
-        if (scanner_.uses && run_.inPass1 && (record.kind == TK_SYMBOL || record.kind == TK_UNDEFINED))
-            scanner_.uses->occurrence(ref, run_.lineNumber + 1);
+        if (scanner_.uses && runState().inPass1 && (record.kind == TK_SYMBOL || record.kind == TK_UNDEFINED))
+            scanner_.uses->occurrence(ref, runState().lineNumber + 1);
     }
 
     SymbolRef registerNamed()
     {
         if (length_ > NAME_LENGTH) return NO_SYMBOL;
-        SymbolRef ref = symbols_.lookup(token_.name, false);
+        SymbolRef ref = symbols().lookup(token_.name, false);
         if (ref == NO_SYMBOL || ref >= scanner_.keywordOf_.size()) return NO_SYMBOL;
         const ClassicKeyword* keyword = scanner_.keywordOf_[ref];
         return keyword && keyword->registerName ? ref : NO_SYMBOL;
@@ -475,7 +478,7 @@ private:
 
     void keywordToken(SymbolRef ref)
     {
-        const SymbolRecord& record = symbols_[ref];
+        const SymbolRecord& record = symbols()[ref];
         token_.code = record.kind;
         token_.symClass = record.symClass;
         token_.sym = ref;
@@ -487,15 +490,60 @@ private:
         uint8_t column = token_.column;
         token_.code = TK_NUMBER;
         token_.value = 0;
-        line_.queue[0] = {TK_COMMA, NO_SYMBOL, 0, column};
-        line_.queue[1] = {symbols_[reg].kind, reg, 0, column};
-        line_.queued = 2;
+        line().queue[0] = {TK_COMMA, NO_SYMBOL, 0, column};
+        line().queue[1] = {symbols()[reg].kind, reg, 0, column};
+        line().queued = 2;
     }
 
     // The name whose first character has been consumed (it is in the token
     // text): its spelling into the text, its first 8 upper-case characters
-    // into the token's name, up to 32 into upper_.
+    // into the token's name, up to 32 into upper_. A name that ends in the
+    // block is judged, copied and made capitals eight bytes at a time.
     void scanName()
+    {
+        const uint8_t* chars = reader_.cursor();
+        size_t available = reader_.available();
+        if (available > 8) {
+            uint64_t word = words::load(chars);
+            size_t run = words::lettersAndDigits(word);
+            // A ninth character, or a _ . $ among the first eight.
+            if (CLASSIC_NAME_CHARS[chars[run]]) run += runOf(CLASSIC_NAME_CHARS, chars + run, available - run);
+            if (run < available) {
+                nameFromBlock(chars, run, word);
+                return;
+            }
+        }
+        nameByRuns();
+    }
+
+    // The `run` name characters at `chars` (the first eight of them, or
+    // what follows them, in `word`) after the consumed first one.
+    void nameFromBlock(const uint8_t* chars, size_t run, uint64_t word)
+    {
+        size_t length = run + 1;
+        static_assert(MAX_TOKEN_TEXT > LONG_NAME_LENGTH && LONG_NAME_LENGTH > 8);
+        // Beyond the name the text and upper_ hold leftovers that no one reads.
+        words::storeBytes(token_.text.data() + 1, word);
+        uint64_t upperWord = words::upperCase(word);
+        auto first = static_cast<uint8_t>(toUpper(static_cast<uint8_t>(token_.text[0])));
+        upper_[0] = static_cast<char>(first);
+        words::storeBytes(upper_.data() + 1, upperWord);
+        if (run > 8) {
+            size_t copied = std::min(run, MAX_TOKEN_TEXT - 1);
+            std::memcpy(token_.text.data() + 9, chars + 8, copied - 8);
+            for (size_t i = 8; i < run && i + 1 < LONG_NAME_LENGTH; ++i) upper_[i + 1] = toUpper(chars[i]);
+        }
+        reader_.passOver(run);
+        token_.textLength = static_cast<uint16_t>(std::min(length, MAX_TOKEN_TEXT));
+        if (length > LONG_NAME_LENGTH) recordDiagnostic(runState(), DIAG_NAME_CUT, reader_.column());
+        length_ = std::min(length, LONG_NAME_LENGTH);
+        uint64_t name = first | (upperWord << 8);
+        words::store(token_.name, length_ < 8 ? words::keepBytes(name, length_) : name);
+        token_.nameEmpty = false;
+    }
+
+    // The name read run by run, for one that may go on in the next block.
+    void nameByRuns()
     {
         size_t length = 1;
         upper_[0] = toUpper(static_cast<uint8_t>(token_.text[0]));
@@ -506,7 +554,7 @@ private:
             }
         });
         token_.textLength = static_cast<uint16_t>(std::min(length, MAX_TOKEN_TEXT));
-        if (length > LONG_NAME_LENGTH) recordDiagnostic(run_, DIAG_NAME_CUT, reader_.sourceColumn);
+        if (length > LONG_NAME_LENGTH) recordDiagnostic(runState(), DIAG_NAME_CUT, reader_.column());
         length_ = std::min(length, LONG_NAME_LENGTH);
         token_.name = BLANK_NAME;
         for (size_t i = 0; i < length_ && i < NAME_LENGTH; ++i) token_.name[i] = upper_[i];
@@ -515,7 +563,7 @@ private:
 
     std::string_view spelling() const { return {token_.text.data(), std::min<size_t>(token_.textLength, length_)}; }
 
-    SymbolRef userName(bool insert) { return symbols_.lookupUser({upper_.data(), length_}, spelling(), insert); }
+    SymbolRef userName(bool insert) { return symbols().lookupUser({upper_.data(), length_}, spelling(), insert); }
 
     // The run of digits just read is a local label, 1$ to 65535$, when a $
     // follows it: in column 1 (`definition`) it is defined, elsewhere
@@ -530,19 +578,19 @@ private:
         }
         if (number > 65535) return false;
         consume();
-        token_.name = localLabelName(run_.localLabelStretch, static_cast<uint16_t>(number));
+        token_.name = localLabelName(runState().localLabelStretch, static_cast<uint16_t>(number));
         token_.nameEmpty = false;
-        SymbolRef ref = symbols_.lookupHidden(token_.name);
+        SymbolRef ref = symbols().lookupHidden(token_.name);
         token_.sym = ref;
         if (definition) {
             if (reader_.curChar == ':') consume();
             token_.code = TK_LABEL;
             return true;
         }
-        const SymbolRecord& record = symbols_[ref];
+        const SymbolRecord& record = symbols()[ref];
         token_.code = record.kind;
         token_.symClass = record.symClass;
-        line_.expectOperand = false;
+        line().expectOperand = false;
         return true;
     }
 
@@ -560,7 +608,8 @@ private:
     // leading zero does not make a number octal).
     void number()
     {
-        std::array<uint8_t, MAX_DIGIT_RUN> run {};
+        // Only the digits read are looked at: the rest is left unset.
+        std::array<uint8_t, MAX_DIGIT_RUN> run;
         int length = 0;
         for (; isHexDigit(reader_.curChar); consume())
             if (length < MAX_DIGIT_RUN) run[static_cast<size_t>(length++)] = reader_.curChar;
@@ -574,7 +623,7 @@ private:
         for (int i = 0; i < length; ++i) {
             unsigned digit = digitValue(run[static_cast<size_t>(i)]);
             if (digit >= base) {
-                recordDiagnostic(run_, DIAG_BAD_DECIMAL_DIGIT, reader_.sourceColumn);
+                recordDiagnostic(runState(), DIAG_BAD_DECIMAL_DIGIT, reader_.column());
                 break;
             }
             value = static_cast<uint16_t>(value * base + digit);
@@ -594,8 +643,8 @@ private:
             if (digit >= base) bad = true;
             if (!bad) value = static_cast<uint16_t>(value * base + digit);
         }
-        if (!any) recordDiagnostic(run_, DIAG_DIGIT_EXPECTED, reader_.sourceColumn);
-        if (bad) recordDiagnostic(run_, fault, reader_.sourceColumn);
+        if (!any) recordDiagnostic(runState(), DIAG_DIGIT_EXPECTED, reader_.column());
+        if (bad) recordDiagnostic(runState(), fault, reader_.column());
         numberToken(value);
     }
 
@@ -603,7 +652,7 @@ private:
     {
         token_.code = TK_NUMBER;
         token_.value = value;
-        line_.expectOperand = false;
+        line().expectOperand = false;
     }
 
     // 'A or 'A': the character itself, no escapes.
@@ -612,7 +661,7 @@ private:
         consume();
         uint8_t c = reader_.curChar;
         if (isLineEnd(c)) {
-            recordDiagnostic(run_, DIAG_DELIMITER_MISSING, reader_.sourceColumn);
+            recordDiagnostic(runState(), DIAG_DELIMITER_MISSING, reader_.column());
             numberToken(0);
             return;
         }
@@ -635,28 +684,34 @@ private:
                 tooLong = true;
             consume();
         }
-        if (tooLong) recordDiagnostic(run_, DIAG_STRING_TOO_LONG, reader_.sourceColumn);
+        if (tooLong) recordDiagnostic(runState(), DIAG_STRING_TOO_LONG, reader_.column());
         if (reader_.curChar == '"')
             consume();
         else
-            recordDiagnostic(run_, DIAG_DELIMITER_MISSING, reader_.sourceColumn);
+            recordDiagnostic(runState(), DIAG_DELIMITER_MISSING, reader_.column());
         token_.textLength = static_cast<uint16_t>(length);
         token_.code = TK_STRING;
         token_.value = static_cast<uint16_t>(length);
-        line_.expectOperand = false;
+        line().expectOperand = false;
     }
 
     Scanner& scanner_;
     SourceReader& reader_;
     Token& token_;
-    SymbolTable& symbols_;
-    RunState& run_;
-    ClassicLine& line_;
-    std::array<char, LONG_NAME_LENGTH> upper_ {};
+    // A scan is made for each token: what scanName writes is all that is read.
+    std::array<char, LONG_NAME_LENGTH> upper_;
     size_t length_ = 0;
 };
 
 void Scanner::scanClassic() { ClassicScan(*this).scan(); }
+
+void Scanner::nextClassicToken()
+{
+    // Blanks are fields' ends in the classic layout: the scan decides.
+    ClassicScan scan(*this);
+    do scan.scan();
+    while (token_.code == TK_BLANK);
+}
 
 void Scanner::useClassicSyntax(std::span<const ClassicKeyword> targetKeywords)
 {

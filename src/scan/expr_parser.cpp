@@ -138,7 +138,7 @@ private:
     {
         if (overflow_) return;
         overflow_ = true;
-        recordDiagnostic(state_, DIAG_INSTACK_OVERFLOW, scanner_.reader().sourceColumn);
+        recordDiagnostic(state_, DIAG_INSTACK_OVERFLOW, scanner_.reader().column());
         int balance = openParens_;
         while (token_.code != TK_EOL && token_.code != TK_EOF) {
             if (token_.code == TK_COMMA && balance <= 0) break;
@@ -158,7 +158,7 @@ private:
         else
             parseSum(primaryDone);
         if (overflow_ || isTerminator(token_.code)) return;
-        recordDiagnostic(state_, DIAG_OPERATOR_EXPECTED, scanner_.reader().sourceColumn);
+        recordDiagnostic(state_, DIAG_OPERATOR_EXPECTED, scanner_.reader().column());
         while (!isTerminator(token_.code)) scanner_.nextToken();
     }
 
@@ -264,14 +264,14 @@ private:
         case TK_STRING:
             emit(TK_NUMBER, 0, NO_SYMBOL, token_.column);
             if (overflow_) return;
-            recordDiagnostic(state_, DIAG_STRING_IN_EXPRESSION, scanner_.reader().sourceColumn);
+            recordDiagnostic(state_, DIAG_STRING_IN_EXPRESSION, scanner_.reader().column());
             scanner_.nextToken();
             return;
         case TK_COMMA:
         case TK_EOL:
         case TK_EOF: return;  // an empty operand
         default:
-            recordDiagnostic(state_, DIAG_OPERAND_EXPECTED, scanner_.reader().sourceColumn);
+            recordDiagnostic(state_, DIAG_OPERAND_EXPECTED, scanner_.reader().column());
             scanner_.nextToken();
             return;
         }
@@ -305,7 +305,7 @@ private:
     void symbolOperand()
     {
         if (token_.sym == NO_SYMBOL) {
-            recordDiagnostic(state_, DIAG_OPERAND_EXPECTED, scanner_.reader().sourceColumn);
+            recordDiagnostic(state_, DIAG_OPERAND_EXPECTED, scanner_.reader().column());
             scanner_.nextToken();
             return;
         }
@@ -328,7 +328,7 @@ private:
         if (token_.code == TK_RPAREN) {
             scanner_.nextToken();
         } else {
-            recordDiagnostic(state_, DIAG_UNMATCHED_PARENTHESIS, scanner_.reader().sourceColumn);
+            recordDiagnostic(state_, DIAG_UNMATCHED_PARENTHESIS, scanner_.reader().column());
         }
     }
 

@@ -12,6 +12,8 @@ constexpr std::array<uint8_t, 1> END_MARK = {END_OF_DATA};
 
 void SourceReader::refill()
 {
+    // The next character stands at position 0 of the next block.
+    columnOrigin_ -= readPosition;
     if (nested) {
         refillNested();
         return;

@@ -75,14 +75,34 @@ struct SourceReader {
     NestedInput* nested = nullptr;  // null while the source file itself is read
 
     uint8_t curChar = END_OF_DATA;
-    uint8_t sourceColumn = 0;  // characters of the line before curChar, wrapping
-    bool countColumns = false;  // mirrors inPass1
     // Line feeds read so far: the line an editor shows is this plus 1. The
     // assembler's own line numbers count statements, and an empty line of
     // a file with bare line feeds joins the line before it.
     uint32_t lineFeedsRead = 0;
 
     uint32_t editorLine() const { return lineFeedsRead + 1; }
+
+    // The characters of the line before curChar, wrapping at 256: where
+    // curChar stands less where the line's first character stood, so that
+    // reading a character keeps no count. While columns are not counted
+    // (outside pass 1) the column stands still.
+    uint8_t column() const
+    {
+        return countColumns_ ? static_cast<uint8_t>(readPosition - 1 - columnOrigin_) : heldColumn_;
+    }
+    void setColumn(uint8_t column)
+    {
+        if (countColumns_)
+            columnOrigin_ = readPosition - 1 - column;
+        else
+            heldColumn_ = column;
+    }
+    void countColumns(bool on)
+    {
+        uint8_t now = column();
+        countColumns_ = on;
+        setColumn(now);
+    }
     // The end-of-data mark of a nested input ends that input, not the source.
     bool atEndOfNestedInput() const { return curChar == END_OF_DATA && nested != nullptr; }
 
@@ -91,7 +111,21 @@ struct SourceReader {
         lineFeedsRead += curChar == '\n';
         if (readPosition >= validEnd) refill();
         curChar = data[readPosition++];
-        if (countColumns) ++sourceColumn;
+    }
+
+    // The bytes of the block from the current character on: `available()`
+    // of them, the current character first. A scanner looks ahead in them
+    // and then passes over what it took in one step.
+    // (Before the first character is read, nothing is available.)
+    const uint8_t* cursor() const { return readPosition == 0 ? data : data + readPosition - 1; }
+    size_t available() const { return readPosition == 0 ? 0 : validEnd - (readPosition - 1); }
+    // Passes over `count` characters from the current one, exactly as that
+    // many readChar calls would: none of them may be a line feed, and the
+    // character after them must lie in the block (count < available()).
+    void passOver(size_t count)
+    {
+        readPosition += count;
+        curChar = data[readPosition - 1];
     }
 
     // Reads on while `keep[curChar]` is set, exactly as that many readChar
@@ -111,8 +145,6 @@ struct SourceReader {
             sink(bytes + start, end - start);
             // All but the last character of the run are consumed here; the
             // last one by readChar, which also refills the buffer.
-            size_t skipped = end - 1 - start;
-            if (countColumns) sourceColumn = static_cast<uint8_t>(sourceColumn + skipped);
             if (keep['\n'])
                 for (size_t i = start; i < end - 1; ++i) lineFeedsRead += bytes[i] == '\n';
             readPosition = end;
@@ -122,9 +154,11 @@ struct SourceReader {
     }
 
     // Empties the reader and delivers the first byte of the (re)opened file,
-    // or of the nested input that has just been put in place.
+    // or of the nested input that has just been put in place. The column
+    // goes on from where it stood.
     void startReading()
     {
+        uint8_t held = column();
         if (!nested) data = buffer.data();
         readPosition = 0;
         validEnd = 0;
@@ -132,11 +166,18 @@ struct SourceReader {
         curChar = 0;
         lineFeedsRead = 0;
         readChar();
+        setColumn(held);
     }
 
 private:
     void refill();
     void refillNested();
+
+    bool countColumns_ = false;  // mirrors inPass1
+    // The position, in the coordinates of the current block, of the
+    // line's column 0 (moved by each refill, modulo 2^64).
+    size_t columnOrigin_ = 0;
+    uint8_t heldColumn_ = 0;  // the column while columns are not counted
 };
 
 }  // namespace xasm

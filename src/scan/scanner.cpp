@@ -1,10 +1,14 @@
 // SPDX-License-Identifier: MIT
 #include "scan/scanner.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "core/run_state.h"
 #include "scan/characters.h"
 #include "symbols/xref_recorder.h"
 #include "scan/reader.h"
+#include "scan/block_runs.h"
 #include "scan/token.h"
 #include "symbols/symbol_table.h"
 
@@ -17,23 +21,104 @@ constexpr int MAX_DIGIT_RUN = 255;  // the leading "0" of the run included
 
 using namespace chars;
 
-constexpr std::array<bool, 256> NAME_CHARS = characterSet([](uint8_t c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '.';
-});
+constexpr std::array<bool, 256> HEX_DIGIT_CHARS = characterSet([](uint8_t c) { return isHexDigit(c); });
+
+// The digits of a number in one base, up to the first that is not one of
+// its digits. The value is kept modulo 2^32, so its low 16 bits are the
+// number's and a run of up to five digits is exact.
+struct Conversion {
+    uint32_t value = 0;
+    bool stopped = false;
+};
+
+Conversion convertDigits(const uint8_t* digits, size_t count, unsigned base)
+{
+    Conversion conversion;
+    for (size_t i = 0; i < count; ++i) {
+        unsigned digit = digitValue(digits[i]);
+        if (digit >= base) {
+            conversion.stopped = true;
+            break;
+        }
+        conversion.value = conversion.value * base + digit;
+    }
+    return conversion;
+}
+
+// The names on the line after the one that starts at `bytes[0]`: their
+// index slots are asked for now, a line before their lookups, so that a
+// name of a large table does not keep the scan waiting for its slot. It is
+// a hint only, so it is kept cheap: the next line feed ends the line, the
+// look stops at a comment or a string, where no name is looked up, and
+// eight bytes before the end of the block. The opcode (the first name
+// that is no label) is a keyword, whose slot a look-up of every line keeps
+// in the cache.
+// What a character means to that look.
+enum class HintClass : uint8_t { Other, Blank, NameStart, NumberStart, Stop };
+
+constexpr std::array<HintClass, 256> HINT_CLASSES = [] {
+    std::array<HintClass, 256> classes {};
+    for (int i = 0; i < 256; ++i) {
+        auto c = static_cast<uint8_t>(i);
+        if (c == ' ')
+            classes[c] = HintClass::Blank;
+        else if (isLetter(c) || c == '.' || c == '_')
+            classes[c] = HintClass::NameStart;
+        else if (isDigit(c) || c == '$')
+            classes[c] = HintClass::NumberStart;
+        else if ((c < 32 && c != TAB) || c == ';' || c == '"' || c == '\'')
+            classes[c] = HintClass::Stop;
+    }
+    return classes;
+}();
+
+void prefetchNamesAfter(const uint8_t* bytes, size_t count, const SymbolTable& symbols)
+{
+    const void* lineFeed = std::memchr(bytes, LF, count);
+    if (lineFeed == nullptr) return;
+    size_t at = static_cast<size_t>(static_cast<const uint8_t*>(lineFeed) - bytes) + 1;
+    bool opcodePassed = false;
+    while (at + 8 < count) {
+        switch (HINT_CLASSES[bytes[at]]) {
+        case HintClass::Blank: at += words::bytesBeforeMark(words::load(bytes + at) ^ words::BLANK_WORD); break;
+        case HintClass::NameStart: {
+            // A name with _ or . is cut there: a wrong guess costs nothing.
+            uint64_t word = words::load(bytes + at);
+            size_t run = std::max<size_t>(words::lettersAndDigits(word), 1);
+            if (opcodePassed || bytes[at + run] == ':') {
+                word = words::upperCase(word);
+                SymbolName name;
+                words::store(name, run < 8 ? words::keepBytes(word, run) : word);
+                symbols.prefetch(name);
+            } else {
+                opcodePassed = true;
+            }
+            at += run;
+            break;
+        }
+        case HintClass::NumberStart:
+            // The letters of a number ($1F, 0AH) are no name.
+            for (++at; at < count && NAME_CHARS[bytes[at]]; ++at) {
+            }
+            break;
+        case HintClass::Stop: return;
+        case HintClass::Other: ++at; break;
+        }
+    }
+}
 
 // One scan of one token.
 class TokenScan {
 public:
-    TokenScan(SourceReader& reader, Token& token, SymbolTable& symbols, RunState& run, XrefRecorder* uses,
-              bool conditionOperators)
-        : state_(run), reader_(reader), token_(token), symbols_(symbols), uses_(uses),
-          conditionOperators_(conditionOperators)
-    {
-    }
+    // What is used on every token is held; the rest is asked of the
+    // scanner when needed, so that making a scan costs little.
+    explicit TokenScan(Scanner& scanner) : scanner_(scanner), reader_(scanner.reader()), token_(scanner.token()) {}
 
-    void scan()
+    // Inlined into both entries, the single scan and the loop to a token
+    // that is not blank, so that neither pays a call per token.
+    [[gnu::always_inline]] void scan()
     {
-        token_.column = static_cast<uint8_t>(reader_.sourceColumn + 1);
+        token_.column = static_cast<uint8_t>(reader_.column() + 1);
         token_.sym = NO_SYMBOL;
         token_.text[0] = static_cast<char>(reader_.curChar);
         token_.textLength = 1;
@@ -67,6 +152,7 @@ public:
             consume();
             if (reader_.curChar == LF) consume();
             if (reader_.curChar == FF) consume();
+            if (state().inPass1) prefetchNamesAfter(reader_.cursor(), reader_.available(), symbols());
             return;
         case '"': stringConstant(); return;
         case '\'': characterConstant(); return;
@@ -83,7 +169,7 @@ public:
         case '@': punctuation(TK_AT); return;
         case '=':
             punctuation(TK_EQUAL);
-            if (conditionOperators_ && reader_.curChar == '=') consume();
+            if (conditionOperators() && reader_.curChar == '=') consume();
             return;
         case '#': punctuation(TK_HASH); return;
         case '~': symbolOperator(TK_NOT); return;
@@ -94,7 +180,7 @@ public:
         case '>': shiftOrCompare(TK_SHR, TK_GREATER); return;
         case '<': shiftOrCompare(TK_SHL, TK_LESS); return;
         case '!':
-            if (conditionOperators_) {
+            if (conditionOperators()) {
                 logicalNot();
                 return;
             }
@@ -106,19 +192,18 @@ public:
                 token_.code = TK_EOL;
                 return;
             }
-            state_.sourceEnded = true;
+            state().sourceEnded = true;
             token_.code = TK_EOF;
-            reader_.sourceColumn = 1;
+            reader_.setColumn(1);
             return;
         default: break;
         }
         if (isLetter(c) || c == '.' || c == '_') {
-            consume();
             name();
         } else if (isDigit(c)) {
             number();
         } else {
-            recordDiagnostic(state_, DIAG_UNRECOGNIZED_CHARACTER, reader_.sourceColumn);
+            recordDiagnostic(state(), DIAG_UNRECOGNIZED_CHARACTER, reader_.column());
             token_.code = TK_BLANK;
             token_.textLength = 0;
             consume();
@@ -129,10 +214,7 @@ public:
 private:
     void consume() { reader_.readChar(); }
 
-    void skipBlanks()
-    {
-        reader_.consumeWhile<RunKind::Blanks>(BLANKS, [](const uint8_t*, size_t) {});
-    }
+    void skipBlanks() { skipBlankRun(reader_); }
 
     void punctuation(TokenCode code)
     {
@@ -155,7 +237,7 @@ private:
             token_.code = shift;
             token_.nameEmpty = true;
             consume();
-        } else if (conditionOperators_) {
+        } else if (conditionOperators()) {
             comparison(first);
         } else {
             token_.code = single;
@@ -180,7 +262,7 @@ private:
     {
         uint8_t first = reader_.curChar;
         symbolOperator(single);
-        if (conditionOperators_ && reader_.curChar == first) {
+        if (conditionOperators() && reader_.curChar == first) {
             token_.code = doubled;
             consume();
         }
@@ -198,37 +280,83 @@ private:
 
     void prefixOrName(unsigned base)
     {
+        // Without a quote after it, the letter begins a name.
+        if (reader_.available() > 1 && reader_.cursor()[1] != '\'') {
+            name();
+            return;
+        }
         consume();
         if (reader_.curChar == '\'') {
             consume();
             prefixedNumber(base);
         } else {
-            name();
+            restOfName();
         }
     }
 
-    // The first character has been consumed and stands in the token text.
+    // The name that begins at the current character: its first eight
+    // characters judged and made capitals in one step (up to a _ or a .),
+    // unless the name goes on in the next block.
     void name()
+    {
+        const uint8_t* chars = reader_.cursor();
+        size_t available = reader_.available();
+        if (available > 8) {
+            uint64_t word = words::load(chars);
+            size_t run = words::lettersAndDigits(word);
+            // A ninth character, or a _ or . among the first eight.
+            if (NAME_CHARS[chars[run]]) run += runOf(NAME_CHARS, chars + run, available - run);
+            if (run < available) {
+                word = words::upperCase(word);
+                words::store(token_.name, run < 8 ? words::keepBytes(word, run) : word);
+                token_.nameEmpty = false;
+                reader_.passOver(run);
+                nameRead();
+                return;
+            }
+        }
+        consume();
+        restOfName();
+    }
+
+    // The first character has been consumed and stands in the token text.
+    void restOfName()
     {
         token_.name = BLANK_NAME;
         token_.name[0] = toUpper(static_cast<uint8_t>(token_.text[0]));
         token_.nameEmpty = false;
-        size_t length = 1;
-        reader_.consumeWhile(NAME_CHARS, [&](const uint8_t* chars, size_t count) {
-            for (size_t i = 0; i < count && length < NAME_LENGTH; ++i) token_.name[length++] = toUpper(chars[i]);
-        });
+        // The rest of the name from the block in one look, unless it goes
+        // on in the next block.
+        const uint8_t* chars = reader_.cursor();
+        size_t available = reader_.available();
+        size_t run = runOf(NAME_CHARS, chars, available);
+        if (run < available) {
+            for (size_t i = 0; i < run && i < NAME_LENGTH - 1; ++i) token_.name[i + 1] = toUpper(chars[i]);
+            reader_.passOver(run);
+        } else {
+            size_t length = 1;
+            reader_.consumeWhile(NAME_CHARS, [&](const uint8_t* part, size_t count) {
+                for (size_t i = 0; i < count && length < NAME_LENGTH; ++i) token_.name[length++] = toUpper(part[i]);
+            });
+        }
+        nameRead();
+    }
+
+    // A label's name, or the record of the name.
+    void nameRead()
+    {
         if (reader_.curChar == ':') {
             consume();
             token_.code = TK_LABEL;
             return;
         }
-        SymbolRef ref = symbols_.lookup(token_.name, true);
-        const SymbolRecord& record = symbols_[ref];
+        SymbolRef ref = symbols().lookup(token_.name, true);
+        const SymbolRecord& record = symbols()[ref];
         token_.code = record.kind;
         token_.symClass = record.symClass;
         token_.sym = ref;
-        if (uses_ && state_.inPass1 && (record.kind == TK_SYMBOL || record.kind == TK_UNDEFINED))
-            uses_->occurrence(ref, state_.lineNumber + 1);
+        if (uses() && state().inPass1 && (record.kind == TK_SYMBOL || record.kind == TK_UNDEFINED))
+            uses()->occurrence(ref, state().lineNumber + 1);
     }
 
     void prefixedNumber(unsigned base)
@@ -240,27 +368,8 @@ private:
         token_.value = value;
     }
 
-    // The conversion of the digit run in one base, fed a character at a time.
-    // The value is kept modulo 2^32, so its low 16 bits are the number's
-    // and a run of up to five digits is exact.
-    struct Conversion {
-        unsigned base;
-        uint32_t value = 0;
-        bool stopped = false;
-        void feed(uint8_t c)
-        {
-            if (stopped) return;
-            unsigned digit = digitValue(c);
-            if (digit >= base) {
-                stopped = true;
-                return;
-            }
-            value = value * base + digit;
-        }
-    };
-
-    // A number with a leading digit: the run of hexadecimal digits is
-    // converted in every base at once, and the base is chosen at its end.
+    // A number with a leading digit: the run of hexadecimal digits (its
+    // first MAX_DIGIT_RUN - 1 count), then the base chosen at its end.
     void number()
     {
         bool leadingZero = false;
@@ -273,47 +382,54 @@ private:
                 return;
             }
         }
-        Conversion binary {2}, octal {8}, decimal {10}, hex {16};
-        Conversion binaryBefore = binary, decimalBefore = decimal;  // without the last character
-        uint8_t last = '0';
-        int runLength = 1;
-        while (isHexDigit(reader_.curChar)) {
-            if (runLength < MAX_DIGIT_RUN) {
-                uint8_t c = reader_.curChar;
-                binaryBefore = binary;
-                decimalBefore = decimal;
-                binary.feed(c);
-                octal.feed(c);
-                decimal.feed(c);
-                hex.feed(c);
-                last = c;
-                ++runLength;
-            }
-            consume();
+        constexpr size_t COUNTED = MAX_DIGIT_RUN - 1;
+        const uint8_t* digits = reader_.cursor();
+        size_t available = reader_.available();
+        size_t run = runOf(HEX_DIGIT_CHARS, digits, available);
+        if (run < available) {
+            reader_.passOver(run);
+            numberValue(digits, std::min(run, COUNTED), leadingZero);
+            return;
         }
+        // The run goes on in the next block: its counted digits are kept.
+        std::array<uint8_t, COUNTED> kept;
+        size_t count = 0;
+        for (; isHexDigit(reader_.curChar); consume())
+            if (count < COUNTED) kept[count++] = reader_.curChar;
+        numberValue(kept.data(), count, leadingZero);
+    }
+
+    // The value of the digits in the base their suffix (the current
+    // character) or their last digit names: O or Q octal, H hexadecimal, a
+    // last B binary and a last D decimal (that letter no digit then), a
+    // leading zero octal, else decimal.
+    void numberValue(const uint8_t* digits, size_t count, bool leadingZero)
+    {
         uint8_t suffix = reader_.curChar;
+        uint8_t last = count > 0 ? digits[count - 1] : '0';
+        Conversion decimal = convertDigits(digits, count, 10);
         // 1$ to 65535$: decimal digits without a leading zero, then $.
-        if (suffix == '$' && !leadingZero && !decimal.stopped && runLength <= 6 && decimal.value >= 1 &&
+        if (suffix == '$' && !leadingZero && !decimal.stopped && count <= 5 && decimal.value >= 1 &&
             decimal.value <= 65535) {
             localLabel(static_cast<uint16_t>(decimal.value));
             return;
         }
-        uint16_t value;
+        uint32_t value;
         if (suffix == 'O' || suffix == 'o' || suffix == 'Q' || suffix == 'q') {
-            value = static_cast<uint16_t>(octal.value);
+            value = convertDigits(digits, count, 8).value;
             consume();
         } else if (suffix == 'H' || suffix == 'h') {
-            value = static_cast<uint16_t>(hex.value);
+            value = convertDigits(digits, count, 16).value;
             consume();
         } else if (last == 'B' || last == 'b') {
-            value = static_cast<uint16_t>(binaryBefore.value);
+            value = convertDigits(digits, count - 1, 2).value;
         } else if (last == 'D' || last == 'd') {
-            value = static_cast<uint16_t>(decimalBefore.value);
+            value = convertDigits(digits, count - 1, 10).value;
         } else {
-            value = static_cast<uint16_t>(leadingZero ? octal.value : decimal.value);
+            value = leadingZero ? convertDigits(digits, count, 8).value : decimal.value;
         }
         token_.code = TK_NUMBER;
-        token_.value = value;
+        token_.value = static_cast<uint16_t>(value);
     }
 
     // 1$: defines a local label of the current stretch of source; 1$ refers
@@ -321,15 +437,15 @@ private:
     void localLabel(uint16_t number)
     {
         consume();
-        token_.name = localLabelName(state_.localLabelStretch, number);
+        token_.name = localLabelName(state().localLabelStretch, number);
         token_.nameEmpty = false;
         if (reader_.curChar == ':') {
             consume();
             token_.code = TK_LABEL;
             return;
         }
-        SymbolRef ref = symbols_.lookupHidden(token_.name);
-        const SymbolRecord& record = symbols_[ref];
+        SymbolRef ref = symbols().lookupHidden(token_.name);
+        const SymbolRecord& record = symbols()[ref];
         token_.code = record.kind;
         token_.symClass = record.symClass;
         token_.sym = ref;
@@ -376,7 +492,7 @@ private:
                 value = static_cast<uint8_t>(value * 8 + (reader_.curChar - '0'));
             return value;
         }
-        recordDiagnostic(state_, DIAG_BAD_ESCAPE, reader_.sourceColumn);
+        recordDiagnostic(state(), DIAG_BAD_ESCAPE, reader_.column());
         return 0;
     }
 
@@ -390,7 +506,7 @@ private:
         if (reader_.curChar == '"')
             consume();
         else
-            recordDiagnostic(state_, DIAG_STRING_TOO_LONG, reader_.sourceColumn);
+            recordDiagnostic(state(), DIAG_STRING_TOO_LONG, reader_.column());
         token_.code = TK_STRING;
         token_.value = static_cast<uint16_t>(length);
     }
@@ -408,42 +524,39 @@ private:
              c = reader_.curChar)
             consume();
         if (reader_.curChar == '\'') consume();
-        recordDiagnostic(state_, DIAG_BAD_CHARACTER_CONSTANT, reader_.sourceColumn);
+        recordDiagnostic(state(), DIAG_BAD_CHARACTER_CONSTANT, reader_.column());
     }
 
     void comment()
     {
-        uint8_t remembered = reader_.sourceColumn;
+        uint8_t remembered = reader_.column();
         reader_.consumeWhile<RunKind::Text>(COMMENT_CHARS, [](const uint8_t*, size_t) {});
         token_.code = TK_BLANK;
-        reader_.sourceColumn = remembered > 2 ? static_cast<uint8_t>(remembered - 2) : remembered;
+        reader_.setColumn(remembered > 2 ? static_cast<uint8_t>(remembered - 2) : remembered);
     }
 
-    RunState& state_;
+    RunState& state() { return scanner_.run(); }
+    SymbolTable& symbols() { return scanner_.symbols(); }
+    XrefRecorder* uses() { return scanner_.uses; }
+    bool conditionOperators() const { return scanner_.conditionOperators(); }
+
+    Scanner& scanner_;
     SourceReader& reader_;
     Token& token_;
-    SymbolTable& symbols_;
-    XrefRecorder* uses_;
-    bool conditionOperators_;
 };
 
 }  // namespace
 
-void Scanner::scanNative() { TokenScan(reader_, token_, symbols_, run_, uses, conditionOperators_).scan(); }
+void Scanner::scanNative() { TokenScan(*this).scan(); }
 
-void Scanner::nextToken()
+void Scanner::nextNativeToken()
 {
-    if (classic_) {
-        // Blanks are fields' ends in the classic layout: the scan decides.
-        do scanClassic();
-        while (token_.code == TK_BLANK);
-        return;
-    }
     // A run of blanks would only make a TK_BLANK token that is dropped at
     // once, so it is passed over before the scan.
+    TokenScan scan(*this);
     do {
-        reader_.consumeWhile<RunKind::Blanks>(BLANKS, [](const uint8_t*, size_t) {});
-        scanNative();
+        skipBlankRun(reader_);
+        scan.scan();
     } while (token_.code == TK_BLANK);
 }
 

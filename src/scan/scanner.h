@@ -76,7 +76,13 @@ public:
             scanNative();
     }
     // Scans until the token is not TK_BLANK.
-    void nextToken();
+    void nextToken()
+    {
+        if (classic_)
+            nextClassicToken();
+        else
+            nextNativeToken();
+    }
     // Scans until the token is TK_EOL or TK_EOF.
     void skipToLineEnd();
     // The current token stands where a name is defined or used, outside the
@@ -96,6 +102,7 @@ public:
     // The native scanner makes the comparison and logical operators of a
     // condition (<= <> >= == != ! && ||) single tokens while this is set.
     void setConditionOperators(bool on) { conditionOperators_ = on; }
+    bool conditionOperators() const { return conditionOperators_; }
 
     // Classic syntax: the rest of the line is a comment (after a directive
     // that has read its operand itself).
@@ -131,6 +138,8 @@ private:
 
     void scanNative();
     void scanClassic();
+    void nextNativeToken();
+    void nextClassicToken();
 
     SourceReader& reader_;
     Token& token_;

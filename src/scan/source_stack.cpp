@@ -33,6 +33,8 @@ void SourceStack::leave()
     if (saved_.empty()) return;
     const Saved& s = saved_.back();
     SourceReader& r = reader_;
+    // The column goes on from where it stood in the input left.
+    uint8_t column = r.column();
     r.data = s.data;
     r.readPosition = s.readPosition;
     r.validEnd = s.validEnd;
@@ -40,6 +42,7 @@ void SourceStack::leave()
     r.nested = s.nested;
     r.curChar = s.curChar;
     r.lineFeedsRead = s.lineFeedsRead;
+    r.setColumn(column);
     saved_.pop_back();
     inputs_.pop_back();
     frames_.current = frames_[frames_.current].parent;

@@ -61,6 +61,7 @@ constexpr int SEGMENT_SLOTS = 256;
 // added to its object addresses.
 struct SegmentState {
     std::array<SymbolRef, SEGMENT_SLOTS> table {};  // slot -> the segment name's record
+    std::array<uint16_t, SEGMENT_SLOTS> origins {};  // slot -> the origin added to its object addresses
     uint16_t segmentCount = 0;
     uint16_t currentSegment = 0;
     bool segmentsDefined = false;
@@ -97,7 +98,7 @@ struct AsmState : RunState {
 inline void setInPass1(AsmState& state, bool on)
 {
     state.inPass1 = on;
-    state.reader.countColumns = on;
+    state.reader.countColumns(on);
 }
 
 inline void scanToken(AsmState& state) { state.scanner.scanToken(); }
@@ -119,7 +120,7 @@ inline void appendAssignment(AsmState& state, SymbolRef symbol, uint8_t column)
 inline void discardLastExpression(AsmState& state) { discardLastExpression(state.exprFile); }
 inline void emitObjectByte(AsmState& state, uint8_t byte) { emitObjectByte(state.object, state.pass2, byte); }
 // Pass 1: a diagnostic at the column the scanner has reached.
-inline void warnAtColumn(AsmState& state, ErrorCode code) { recordDiagnostic(state, code, state.reader.sourceColumn); }
+inline void warnAtColumn(AsmState& state, ErrorCode code) { recordDiagnostic(state, code, state.reader.column()); }
 
 // The current token is an operand keyword that a machine level brings (the
 // 68HC11's Y): when that level is not in force, the statement draws

@@ -98,7 +98,7 @@ bool readOpcodeName(AsmState& state, TextLine& line, Token& opcode)
     line.skipBlanks();
     for (;;) {
         uint8_t first = reader.curChar;
-        uint8_t column = static_cast<uint8_t>(reader.sourceColumn + 1);
+        uint8_t column = static_cast<uint8_t>(reader.column() + 1);
         if (isDigit(first)) {
             uint32_t number = 0;
             while (isDigit(reader.curChar)) {
@@ -192,7 +192,7 @@ bool readClassicOpcodeName(AsmState& state, TextLine& line, Token& opcode, Class
     line.skipBlanks();
     first = reader.curChar;
     if (!isNameStart(first)) return false;
-    uint8_t column = static_cast<uint8_t>(reader.sourceColumn + 1);
+    uint8_t column = static_cast<uint8_t>(reader.column() + 1);
     SymbolName name = BLANK_NAME;
     size_t length = 0;
     for (; isClassicNameChar(reader.curChar); line.take(), ++length)
@@ -261,7 +261,7 @@ void finishTextLine(AsmState& state, bool skipped)
         end = echoed > 0 || !(skipped && state.options.extensions.hideSkippedLines) ? RT_LINE_TEXT : RT_LINE_UNLISTED;
     state.records.writeByte(end);
     st.lineEnds.endLine(listingOn);
-    state.reader.sourceColumn = 0;
+    state.reader.setColumn(0);
     state.editorLine = state.reader.editorLine();
     switchInputs(state);
     state.lineErrors.dropFirst(echoed);
@@ -308,7 +308,7 @@ bool nameDefined(AsmState& state)
 {
     SourceReader& reader = state.reader;
     while (isBlank(reader.curChar)) reader.readChar();
-    uint8_t column = static_cast<uint8_t>(reader.sourceColumn + 1);
+    uint8_t column = static_cast<uint8_t>(reader.column() + 1);
     if (!isNameStart(reader.curChar)) {
         recordDiagnostic(state, DIAG_OPERAND_EXPECTED, column);
         state.scanner.endOperandField();
@@ -419,7 +419,7 @@ std::vector<std::string> readParameterNames(AsmState& state)
     if (listEnds()) return names;
     for (;;) {
         blanks();
-        uint8_t column = static_cast<uint8_t>(reader.sourceColumn + 1);
+        uint8_t column = static_cast<uint8_t>(reader.column() + 1);
         std::string name;
         if (isNameStart(reader.curChar))
             for (; isNameChar(reader.curChar); reader.readChar()) name.push_back(upper(reader.curChar));
@@ -492,7 +492,7 @@ void assembleClassicMacro(AsmState& state)
     defineLineLabels(state, false);
     if (name == NO_SYMBOL) {
         while (isBlank(reader.curChar)) reader.readChar();
-        column = static_cast<uint8_t>(reader.sourceColumn + 1);
+        column = static_cast<uint8_t>(reader.column() + 1);
         if (isNameStart(reader.curChar)) {
             ClassicName written = readClassicName(reader, nullptr);
             name = state.symbols.lookupUser(written.upper, written.spelling, true);

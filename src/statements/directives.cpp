@@ -19,7 +19,7 @@ void undefinedOpcode(AsmState& state)
     defineLineLabels(state, false);
     state.statement.locationCounter = static_cast<uint16_t>(state.statement.locationCounter + 3);
     state.records.writeLiteralBytes({0, 0, 0});
-    recordDiagnostic(state, DIAG_UNDEFINED_OPCODE, state.reader.sourceColumn);
+    recordDiagnostic(state, DIAG_UNDEFINED_OPCODE, state.reader.column());
     skipToLineEnd(state);
 }
 
@@ -40,7 +40,7 @@ void assembleOrg(AsmState& state)
         state.records.writeWordRecord(RT_ORIGIN, origin.value);
     } else {
         discardLastExpression(state);
-        recordDiagnostic(state, DIAG_ORIGIN_NOT_EVALUATED, state.reader.sourceColumn);
+        recordDiagnostic(state, DIAG_ORIGIN_NOT_EVALUATED, state.reader.column());
     }
     defineLineLabels(state, false);
 }
@@ -62,7 +62,7 @@ void assembleStorage(AsmState& state, RecordType record)
     Operand size = parseOperand(state);
     if (!size.resolved) {
         discardLastExpression(state);
-        recordDiagnostic(state, DIAG_MUST_EVALUATE_IN_PASS1, state.reader.sourceColumn);
+        recordDiagnostic(state, DIAG_MUST_EVALUATE_IN_PASS1, state.reader.column());
         return;
     }
     StatementState& st = state.statement;
@@ -86,7 +86,7 @@ void assembleTitle(AsmState& state)
     if (state.token.code == TK_STRING)
         state.titleText.assign(state.token.textView());
     else
-        recordDiagnostic(state, DIAG_IMPROPER_ELEMENT, state.reader.sourceColumn);
+        recordDiagnostic(state, DIAG_IMPROPER_ELEMENT, state.reader.column());
     nextToken(state);
 }
 
@@ -100,13 +100,13 @@ void assembleCommand(AsmState& state)
     // line: the text then is empty and the next line stays a line of its own.
     if (!isLineEndOrEof(reader.curChar)) reader.readChar();
     state.commandText.clear();
-    uint8_t startColumn = reader.sourceColumn;
+    uint8_t startColumn = reader.column();
     while (reader.curChar != ';' && !isLineEndOrEof(reader.curChar)) {
         if (state.commandText.size() < MAX_TEXT) state.commandText.push_back(static_cast<char>(reader.curChar));
         reader.readChar();
     }
     state.commandText.push_back(' ');
-    reader.sourceColumn = startColumn;
+    reader.setColumn(startColumn);
     applyCommandDirectiveText(state.options, state.lineErrors, state.commandText, startColumn);
     // A higher machine level brings its mnemonics from this line on.
     if (state.symbols.classic()) {
@@ -136,7 +136,7 @@ void definePendingByOperand(AsmState& state, const Operand& operand, bool redefi
         SymbolRef ref = labelSymbol(state, label);
         SymbolRecord& symbol = state.symbols[ref];
         if (!mayDefine(symbol)) {
-            recordDiagnostic(state, DIAG_REDEFINE_NOT_ALLOWED, state.reader.sourceColumn);
+            recordDiagnostic(state, DIAG_REDEFINE_NOT_ALLOWED, state.reader.column());
             continue;
         }
         symbol.defined = true;
@@ -158,7 +158,7 @@ void assembleSetOrEqu(AsmState& state, bool redefinable)
     state.scanner.takeAsName();
     Token& token = state.token;
     if (token.code != TK_UNDEFINED && token.code != TK_SYMBOL) {
-        recordDiagnostic(state, DIAG_REDEFINE_NOT_ALLOWED, state.reader.sourceColumn);
+        recordDiagnostic(state, DIAG_REDEFINE_NOT_ALLOWED, state.reader.column());
         skipToLineEnd(state);
         return;
     }
@@ -170,7 +170,7 @@ void assembleSetOrEqu(AsmState& state, bool redefinable)
     if (token.code == TK_COMMA)
         nextToken(state);
     else
-        recordDiagnostic(state, DIAG_COMMA_EXPECTED, state.reader.sourceColumn);
+        recordDiagnostic(state, DIAG_COMMA_EXPECTED, state.reader.column());
     definePendingByOperand(state, parseOperand(state), redefinable);
 }
 
@@ -187,7 +187,7 @@ void assembleOpdef(AsmState& state)
     state.scanner.takeAsName();
     Token& token = state.token;
     if (token.code != TK_UNDEFINED) {
-        recordDiagnostic(state, DIAG_REDEFINE_NOT_ALLOWED, state.reader.sourceColumn);
+        recordDiagnostic(state, DIAG_REDEFINE_NOT_ALLOWED, state.reader.column());
         skipToLineEnd(state);
         return;
     }
@@ -196,10 +196,10 @@ void assembleOpdef(AsmState& state)
     if (token.code == TK_COMMA)
         nextToken(state);
     else
-        recordDiagnostic(state, DIAG_COMMA_EXPECTED, state.reader.sourceColumn);
+        recordDiagnostic(state, DIAG_COMMA_EXPECTED, state.reader.column());
     if (token.sym == NO_SYMBOL) {
         // Only a keyword or a symbol has a record to copy.
-        recordDiagnostic(state, DIAG_NOT_IDENTIFIER, state.reader.sourceColumn);
+        recordDiagnostic(state, DIAG_NOT_IDENTIFIER, state.reader.column());
         skipToLineEnd(state);
         return;
     }
@@ -214,8 +214,6 @@ void assembleOpdef(AsmState& state)
     const SymbolRecord& model = state.symbols[modelRef];
     SymbolRecord copy = model;
     copy.name = target.name;
-    copy.next = target.next;
-    copy.prev = target.prev;
     target = copy;
     // The new name stands defined on this line, as its model was on its own.
     if (target.kind == TK_SYMBOL && state.scanner.uses) state.scanner.uses->definition(name, state.lineNumber + 1, true);
@@ -305,7 +303,7 @@ void assembleEnd(AsmState& state)
 // .CEQU and .CSET.
 void assembleLabelDirective(AsmState& state, bool redefinable)
 {
-    if (state.statement.pendingCount == 0) recordDiagnostic(state, DIAG_LABEL_REQUIRED, state.reader.sourceColumn);
+    if (state.statement.pendingCount == 0) recordDiagnostic(state, DIAG_LABEL_REQUIRED, state.reader.column());
     assembleLabelValue(state, redefinable);
 }
 
@@ -331,7 +329,7 @@ void assembleFcc(AsmState& state)
     SourceReader& reader = state.reader;
     skipRawBlanks(reader);
     if (isLineEndOrEof(reader.curChar)) {
-        recordDiagnostic(state, DIAG_DELIMITER_MISSING, reader.sourceColumn);
+        recordDiagnostic(state, DIAG_DELIMITER_MISSING, reader.column());
     } else if (reader.curChar >= '0' && reader.curChar <= '9') {
         uint16_t count = 0;
         for (; reader.curChar >= '0' && reader.curChar <= '9'; reader.readChar())
@@ -339,7 +337,7 @@ void assembleFcc(AsmState& state)
         if (reader.curChar == ',')
             reader.readChar();
         else
-            recordDiagnostic(state, DIAG_COMMA_EXPECTED, reader.sourceColumn);
+            recordDiagnostic(state, DIAG_COMMA_EXPECTED, reader.column());
         for (uint32_t i = 0; i < count; ++i) {
             bool lineEnded = isLineEndOrEof(reader.curChar);
             textByte(state, lineEnded ? ' ' : reader.curChar);
@@ -353,7 +351,7 @@ void assembleFcc(AsmState& state)
         if (reader.curChar == delimiter)
             reader.readChar();
         else
-            recordDiagnostic(state, DIAG_DELIMITER_MISSING, reader.sourceColumn);
+            recordDiagnostic(state, DIAG_DELIMITER_MISSING, reader.column());
     }
     state.scanner.endOperandField();
     nextToken(state);
@@ -371,12 +369,12 @@ void assembleFill(AsmState& state, bool valueGiven)
         if (state.token.code == TK_COMMA)
             nextToken(state);
         else
-            recordDiagnostic(state, DIAG_COMMA_EXPECTED, state.reader.sourceColumn);
+            recordDiagnostic(state, DIAG_COMMA_EXPECTED, state.reader.column());
     }
     Operand count = parseOperand(state);
     if (!count.resolved) discardLastExpression(state);
     if (!value.resolved || !count.resolved) {
-        recordDiagnostic(state, DIAG_MUST_EVALUATE_IN_PASS1, state.reader.sourceColumn);
+        recordDiagnostic(state, DIAG_MUST_EVALUATE_IN_PASS1, state.reader.column());
         return;
     }
     if (!inRange(value.value, BYTE_VALUES)) recordDiagnostic(state, DIAG_RANGE_BYTE, 0);
@@ -415,7 +413,7 @@ void assembleSpace(AsmState& state)
         Operand count = parseOperand(state);
         if (!count.resolved) {
             discardLastExpression(state);
-            recordDiagnostic(state, DIAG_MUST_EVALUATE_IN_PASS1, state.reader.sourceColumn);
+            recordDiagnostic(state, DIAG_MUST_EVALUATE_IN_PASS1, state.reader.column());
             return;
         }
         lines = count.value;
@@ -440,7 +438,7 @@ void assembleOption(AsmState& state)
         if (option == "L" || option == "LIST" || option == "NOL" || option == "NOLIST") {
             if (!state.options.listingFixed) state.options.listingOn = option[0] == 'L';
         } else if (!option.empty()) {
-            recordDiagnostic(state, DIAG_OPTION_IGNORED, reader.sourceColumn);
+            recordDiagnostic(state, DIAG_OPTION_IGNORED, reader.column());
         }
         if (reader.curChar != ',') break;
         reader.readChar();

@@ -53,11 +53,9 @@ void resolveMachineRecord(AsmState& state, RecordType type)
     record->complete(state, opcode);
 }
 
-}  // namespace
-
-bool dispatchRecord(AsmState& state)
+// Handles one record of the given type; false for RT_END.
+bool handleRecord(AsmState& state, RecordType type)
 {
-    RecordType type = state.records.readByte();
     if (static_cast<int8_t>(type) > RT_END) {
         resolveMachineRecord(state, type);
         return true;
@@ -95,8 +93,37 @@ bool dispatchRecord(AsmState& state)
     return true;
 }
 
+}  // namespace
+
+bool dispatchRecord(AsmState& state) { return handleRecord(state, state.records.readByte()); }
+
+// The two records of nearly every line, a listed line's end and its code
+// bytes, are told apart first, in the loop itself.
+void dispatchRecords(AsmState& state)
+{
+    for (;;) {
+        RecordType type = state.records.readByte();
+        if (type == RT_LINE_LISTED) {
+            state.listingLines.lineListed();
+        } else if (isLiteralBytesRecord(type)) {
+            int count = literalByteCount(type);
+            if (const uint8_t* run = state.records.readRun(static_cast<size_t>(count)))
+                emitObjectBytes(state.object, state.pass2, run, count);
+            else
+                handleBytesRecord(state, count);
+        } else if (!handleRecord(state, type)) {
+            return;
+        }
+    }
+}
+
 void handleBytesRecord(AsmState& state, int count)
 {
+    // Straight from the stream's block where it holds them all.
+    if (const uint8_t* run = state.records.readRun(static_cast<size_t>(count))) {
+        emitObjectBytes(state.object, state.pass2, run, count);
+        return;
+    }
     for (int i = 0; i < count; ++i) emitObjectByte(state, state.records.readByte());
 }
 

@@ -11,6 +11,8 @@ struct AsmState;
 
 // Reads and handles one record; false once RT_END has been read.
 bool dispatchRecord(AsmState& state);
+// Reads and handles the records up to and with RT_END.
+void dispatchRecords(AsmState& state);
 
 void handleBytesRecord(AsmState& state, int count);
 void handleExprByteRecord(AsmState& state);

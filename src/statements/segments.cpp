@@ -30,6 +30,7 @@ void installDefaultSegment(AsmState& state)
 {
     SegmentState& seg = state.segments;
     seg.table.fill(NO_SYMBOL);
+    seg.origins.fill(0);
     seg.currentSegment = 0;
     seg.segmentCount = 0;
     seg.segmentsDefined = false;
@@ -38,7 +39,6 @@ void installDefaultSegment(AsmState& state)
     SymbolRecord& record = state.symbols[code];
     record.value = 0;
     record.segmentNumber = 0;
-    record.segmentOrigin = 0;
 }
 
 void assembleSegmentDirective(AsmState& state)
@@ -52,7 +52,7 @@ void assembleSegmentDirective(AsmState& state)
         // another segment) cannot become a segment; anything else is left
         // to the end of the statement.
         if (token.sym != NO_SYMBOL && state.symbols[token.sym].defined) {
-            recordDiagnostic(state, DIAG_REDEFINE_AS_SEGMENT, state.reader.sourceColumn);
+            recordDiagnostic(state, DIAG_REDEFINE_AS_SEGMENT, state.reader.column());
             skipToLineEnd(state);
         }
         return;
@@ -64,12 +64,12 @@ void assembleSegmentDirective(AsmState& state)
     if (token.code == TK_COMMA) nextToken(state);
     Operand origin = parseOperand(state);
     if (!origin.resolved) {
-        recordDiagnostic(state, DIAG_ORIGIN_NOT_EVALUATED, state.reader.sourceColumn);
+        recordDiagnostic(state, DIAG_ORIGIN_NOT_EVALUATED, state.reader.column());
         discardLastExpression(state);
         origin.value = 0;
     }
     if (seg.segmentCount >= SEGMENT_SLOTS - 1) {
-        recordDiagnostic(state, DIAG_TOO_MANY_SEGMENTS, state.reader.sourceColumn);
+        recordDiagnostic(state, DIAG_TOO_MANY_SEGMENTS, state.reader.column());
         return;
     }
     ++seg.segmentCount;
@@ -82,7 +82,7 @@ void assembleSegmentDirective(AsmState& state)
     record.defined = true;
     record.value = 0;
     record.segmentNumber = static_cast<uint8_t>(seg.segmentCount);
-    record.segmentOrigin = origin.value;
+    seg.origins[seg.segmentCount] = origin.value;
 }
 
 void switchSegmentPass1(AsmState& state)
@@ -119,7 +119,7 @@ void handleSegmentRecord(AsmState& state)
     seg.currentSegment = slotOrDefault(state, slot);
     const SymbolRecord& entered = segmentRecord(state, seg.currentSegment);
     pass2.passTwoLocation = entered.value;
-    pass2.currentOrigin = entered.segmentOrigin;
+    pass2.currentOrigin = seg.origins[seg.currentSegment];
     pass2.lineAddress = pass2.passTwoLocation;
     switchSegmentFile(state.object, seg.currentSegment);
 }

@@ -44,7 +44,7 @@ void enterInput(AsmState& state, uint32_t frame, std::unique_ptr<File> file)
     state.inputs.enter(frame, std::move(file));
     if (!state.frames[frame].isFile()) ++state.blocks.expansionDepth;
     state.blocks.hideLines = state.blocks.expansionDepth > 0 && state.options.extensions.hideExpansions;
-    state.reader.sourceColumn = 0;
+    state.reader.setColumn(0);
     state.editorLine = state.reader.editorLine();
 }
 
@@ -69,7 +69,7 @@ void leaveInput(AsmState& state)
     if (blocks.recording.kind != BodyRecording::Kind::None && blocks.recording.start.inputDepth > depth)
         blocks.recording = BodyRecording {};
     blocks.update();
-    state.reader.sourceColumn = 0;
+    state.reader.setColumn(0);
     state.editorLine = state.reader.editorLine();
 }
 

@@ -77,7 +77,7 @@ void initPass1(AsmState& state)
     state.exprFile.resetForPass1();
     state.titleText.clear();
     state.reader.startReading();
-    state.reader.sourceColumn = 0;
+    state.reader.setColumn(0);
 }
 
 void startStatement(AsmState& state)
@@ -89,7 +89,7 @@ void startStatement(AsmState& state)
     if (state.token.code == TK_BLANK) nextToken(state);
     while (state.token.code == TK_LABEL) {
         if (st.pendingCount >= MAX_PENDING_LABELS) {
-            recordDiagnostic(state, DIAG_TOO_MANY_LABELS, state.reader.sourceColumn);
+            recordDiagnostic(state, DIAG_TOO_MANY_LABELS, state.reader.column());
         } else {
             st.pendingLabels[static_cast<size_t>(st.pendingCount++)] = {state.token.name, state.token.column,
                                                                         state.token.code, state.token.sym};
@@ -138,17 +138,17 @@ void endStatement(AsmState& state)
     StatementState& st = state.statement;
     if (state.token.code == TK_BLANK) scanToken(state);
     if (state.token.code != TK_EOL && !state.sourceEnded) {
-        recordDiagnostic(state, DIAG_UNNECESSARY_EXPRESSIONS, state.reader.sourceColumn);
+        recordDiagnostic(state, DIAG_UNNECESSARY_EXPRESSIONS, state.reader.column());
         while (state.token.code != TK_EOL && !state.sourceEnded) scanToken(state);
     }
     bool stacked = state.reader.nested != nullptr || state.blocks.enterFrame != NO_FRAME;
     if (stacked && state.reader.atEndOfNestedInput()) checkBlocksAtInputEnd(state);
-    echoLineDiagnostics(state);
+    if (state.lineErrors.count > 0) echoLineDiagnostics(state);
     int echoed = state.lineErrors.count;
     bool listingOn = state.options.listingOn;
     state.records.writeByte(st.lineEnds.lineEnd(listingOn, state.lineErrors.count > 0));
     st.lineEnds.endLine(listingOn);
-    state.reader.sourceColumn = 0;
+    state.reader.setColumn(0);
     state.editorLine = state.reader.editorLine();
     // An input is entered or left only here, between two lines; after a
     // switch the token is that of the input left.

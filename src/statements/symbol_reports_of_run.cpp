@@ -46,10 +46,10 @@ std::vector<MapEntry> mapEntries(const AsmState& state)
         entry.name = symbol.name;
         if (symbols.classic()) entry.spelling = std::string(symbols.spelling(ref));
         entry.kind = kindOf(symbol);
-        entry.value = entry.kind == SymbolKind::Segment ? symbol.segmentOrigin : symbol.value;
+        entry.value = entry.kind == SymbolKind::Segment ? state.segments.origins[symbol.segmentNumber] : symbol.value;
         if (entry.kind == SymbolKind::Label) {
             const SymbolRecord& segment = symbols[state.segments.table[symbol.labelSegment]];
-            entry.load = static_cast<uint16_t>(symbol.value + segment.segmentOrigin);
+            entry.load = static_cast<uint16_t>(symbol.value + state.segments.origins[symbol.labelSegment]);
             entry.segment = segment.name;
             if (symbols.classic())
                 entry.segmentSpelling = std::string(symbols.spelling(state.segments.table[symbol.labelSegment]));

@@ -41,6 +41,15 @@ inline uint64_t nameKey(const SymbolName& name)
     return key;
 }
 
+// The name whose nameKey is `key`.
+inline SymbolName nameOfKey(uint64_t key)
+{
+    if constexpr (std::endian::native == std::endian::little) key = __builtin_bswap64(key);
+    SymbolName name;
+    std::memcpy(name.data(), &key, sizeof key);
+    return name;
+}
+
 // A local label (1$ to 65535$) is a name of its stretch of source: its
 // number and the stretch, behind a first character that no name can have.
 constexpr char LOCAL_LABEL_MARK = '\x01';

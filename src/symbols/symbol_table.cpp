@@ -2,7 +2,8 @@
 #include "symbols/symbol_table.h"
 
 #include <algorithm>
-
+#include <bit>
+#include <cstring>
 
 namespace xasm {
 
@@ -29,21 +30,22 @@ constexpr auto DIRECTIVE_ENTRIES = sharedKeywordEntriesOf(DIRECTIVE_ROWS);
 constexpr auto OPERATOR_ENTRIES = sharedKeywordEntriesOf(OPERATOR_ROWS);
 constexpr auto NATIVE_TABLE_ENTRIES = nativeTableEntries();
 
-uint64_t mixKey(uint64_t key)
-{
-    key ^= key >> 33;
-    key *= 0xff51afd7ed558ccdULL;
-    key ^= key >> 33;
-    key *= 0xc4ceb9fe1a85ec53ULL;
-    key ^= key >> 33;
-    return key;
-}
-
+// Eight characters at a time where the name has them. The last multiply
+// carries every character into the top bits, which pick the slot. Only
+// the slots depend on it, never an output.
 uint32_t hashName(std::string_view upper)
 {
-    uint32_t hash = 2166136261u;
-    for (char c : upper) hash = (hash ^ static_cast<uint8_t>(c)) * 16777619u;
-    return hash;
+    constexpr uint64_t MULTIPLIER = 0x9E3779B97F4A7C15ULL;
+    uint64_t hash = 0xCBF29CE484222325ULL;
+    size_t at = 0;
+    for (; at + 8 <= upper.size(); at += 8) {
+        uint64_t chunk;
+        std::memcpy(&chunk, upper.data() + at, 8);
+        hash = (hash ^ chunk) * MULTIPLIER;
+    }
+    for (; at < upper.size(); ++at) hash = (hash ^ static_cast<uint8_t>(upper[at])) * MULTIPLIER;
+    hash ^= hash >> 32;
+    return static_cast<uint32_t>((hash * MULTIPLIER) >> 32);
 }
 
 size_t bucketOf(const SymbolName& name)
@@ -51,6 +53,51 @@ size_t bucketOf(const SymbolName& name)
     return static_cast<size_t>(BUCKET_CLASS[static_cast<uint8_t>(name[0])]) * BUCKET_CLASSES +
            BUCKET_CLASS[static_cast<uint8_t>(name[1])];
 }
+
+// Below this many symbols a comparison sort beats another counting pass.
+constexpr size_t RADIX_CUTOFF = 48;
+
+// Sorts `symbols` in place by key, a byte at a time from the first one in
+// which the keys differ (a count of that byte and a move of every symbol to
+// its byte's range), and by `order` once a range is small or its keys are
+// equal. The bytes that all keys of a range share cost one pass: the
+// benchmark's names agree in their letter and most leading digits.
+template <class Order>
+void sortByKey(std::span<ListedSymbol> symbols, const Order& order)
+{
+    if (symbols.size() <= RADIX_CUTOFF) {
+        std::sort(symbols.begin(), symbols.end(), order);
+        return;
+    }
+    uint64_t differing = 0;
+    for (const ListedSymbol& symbol : symbols) differing |= symbol.key ^ symbols[0].key;
+    if (differing == 0) {
+        std::sort(symbols.begin(), symbols.end(), order);
+        return;
+    }
+    unsigned shift = 56 - (static_cast<unsigned>(std::countl_zero(differing)) & ~7u);
+    auto byteOf = [shift](const ListedSymbol& symbol) { return static_cast<unsigned>(symbol.key >> shift) & 0xFF; };
+    std::array<uint32_t, 257> start {};
+    for (const ListedSymbol& symbol : symbols) ++start[byteOf(symbol) + 1];
+    for (size_t byte = 0; byte < 256; ++byte) start[byte + 1] += start[byte];
+    std::array<uint32_t, 256> next;
+    std::copy(start.begin(), start.end() - 1, next.begin());
+    for (unsigned byte = 0; byte < 256; ++byte) {
+        while (next[byte] < start[byte + 1]) {
+            ListedSymbol& symbol = symbols[next[byte]];
+            unsigned home = byteOf(symbol);
+            if (home == byte)
+                ++next[byte];
+            else
+                std::swap(symbol, symbols[next[home]++]);
+        }
+    }
+    for (size_t byte = 0; byte < 256; ++byte)
+        if (start[byte + 1] - start[byte] > 1) sortByKey(symbols.subspan(start[byte], start[byte + 1] - start[byte]), order);
+}
+
+// The symbol pages list the user's symbols, local labels left out.
+bool isListed(const SymbolRecord& symbol) { return symbol.kind == TK_SYMBOL && !isLocalLabelName(symbol.name); }
 
 }  // namespace
 
@@ -63,14 +110,10 @@ bool mayDefine(const SymbolRecord& symbol)
 
 SymbolTable::SymbolTable() { clear(); }
 
-bool SymbolTable::releaseLateDirective(SymbolRef ref)
+bool SymbolTable::releaseDirective(SymbolRef ref)
 {
-    if (classic_ || ref == NO_SYMBOL) return false;
     SymbolRecord& record = records_[ref];
-    if (record.kind != DIR_TABLE) return false;
     SymbolRecord fresh;
-    fresh.next = record.next;
-    fresh.prev = record.prev;
     fresh.name = record.name;
     record = fresh;
     return true;
@@ -79,104 +122,97 @@ bool SymbolTable::releaseLateDirective(SymbolRef ref)
 void SymbolTable::clear()
 {
     records_.clear();
-    heads_.fill(NO_SYMBOL);
-    index_.assign(1024, IndexSlot {0, NO_SYMBOL});
-    indexUsed_ = 0;
-    bucketMembers_.assign(static_cast<size_t>(BUCKET_CLASSES * BUCKET_CLASSES), {});
-    chainsStale_ = false;
+    index_.reset();
     classic_ = false;
     longNames_.clear();
     arena_.clear();
-    userIndex_.clear();
-    userIndexUsed_ = 0;
+    userIndex_.reset();
 }
 
-SymbolRef SymbolTable::find(uint64_t key) const
+void SymbolTable::NameIndex::resize(unsigned bits)
 {
-    size_t mask = index_.size() - 1;
-    for (size_t slot = mixKey(key) & mask;; slot = (slot + 1) & mask) {
-        const IndexSlot& entry = index_[slot];
-        if (entry.key == key) return entry.ref;
-        if (entry.key == 0) return NO_SYMBOL;
-    }
+    slots_.assign(size_t {1} << bits, IndexSlot {0, NO_SYMBOL});
+    shift_ = 32 - bits;
+    mask_ = slots_.size() - 1;
+    used_ = 0;
 }
 
-void SymbolTable::indexInsert(uint64_t key, SymbolRef ref)
+void SymbolTable::NameIndex::place(uint32_t hash, SymbolRef ref)
 {
-    if ((indexUsed_ + 1) * 2 > index_.size()) growIndex();
-    size_t mask = index_.size() - 1;
-    size_t slot = mixKey(key) & mask;
-    while (index_[slot].key != 0) slot = (slot + 1) & mask;
-    index_[slot] = {key, ref};
-    ++indexUsed_;
+    size_t slot = home(hash);
+    while (slots_[slot].ref != NO_SYMBOL) slot = next(slot);
+    slots_[slot] = {hash, ref};
+    ++used_;
 }
 
-void SymbolTable::growIndex()
+// The slots are doubled when the new one would fill more than three
+// quarters of them: the old and the new table (a third of the new one more)
+// are held at once only for that moment, when the records are still fewer
+// than at the end.
+void SymbolTable::NameIndex::growAndInsert(uint32_t hash, SymbolRef ref)
 {
-    std::vector<IndexSlot> old(index_.size() * 2, IndexSlot {0, NO_SYMBOL});
-    old.swap(index_);
-    indexUsed_ = 0;
+    std::vector<IndexSlot, LargeTableAllocator<IndexSlot>> old;
+    old.swap(slots_);
+    resize(static_cast<unsigned>(std::countr_zero(old.size())) + 1);
     for (const IndexSlot& entry : old)
-        if (entry.key != 0) indexInsert(entry.key, entry.ref);
+        if (entry.ref != NO_SYMBOL) place(entry.hash, entry.ref);
+    place(hash, ref);
 }
 
-SymbolRef SymbolTable::lookup(const SymbolName& name, bool insert)
+SymbolRef SymbolTable::appendRecord(const SymbolName& name)
 {
-    uint64_t key = nameKey(name);
-    SymbolRef found = find(key);
-    if (found != NO_SYMBOL || !insert) return found;
-
-    SymbolRef ref = static_cast<SymbolRef>(records_.size());
+    auto ref = static_cast<SymbolRef>(records_.size());
     records_.append().name = name;
-    bucketMembers_[bucketOf(name)].push_back(ref);
-    chainsStale_ = true;
-    indexInsert(key, ref);
     return ref;
 }
 
-SymbolRef SymbolTable::lookupHidden(const SymbolName& name)
+SymbolRef SymbolTable::insertName(const SymbolName& name, uint32_t hash, size_t slot)
 {
-    uint64_t key = nameKey(name);
-    SymbolRef found = find(key);
-    if (found != NO_SYMBOL) return found;
-    SymbolRef ref = static_cast<SymbolRef>(records_.size());
-    records_.append().name = name;
-    indexInsert(key, ref);
+    SymbolRef ref = appendRecord(name);
+    index_.insert(hash, ref, slot);
     return ref;
 }
 
-// Puts every bucket's records in ascending name order and links them.
-void SymbolTable::linkChains() const
+// A local label is found like any name; it stays out of the symbol pages
+// by its name, which no source can spell.
+SymbolRef SymbolTable::lookupHidden(const SymbolName& name) { return lookup(name, true); }
+
+ListedSymbols SymbolTable::symbolsInPageOrder() const
 {
-    std::vector<std::pair<uint64_t, SymbolRef>> keyed;
+    // A count of each bucket places every symbol in its bucket's range of
+    // one array, so that only the buckets' ranges are left to sort.
+    constexpr size_t BUCKETS = BUCKET_CLASSES * BUCKET_CLASSES;
+    std::vector<uint32_t> start(BUCKETS + 1, 0);
+    records_.forEach([&](SymbolRef, const SymbolRecord& symbol) {
+        if (isListed(symbol)) ++start[bucketOf(symbol.name) + 1];
+    });
+    for (size_t bucket = 0; bucket < BUCKETS; ++bucket) start[bucket + 1] += start[bucket];
+    ListedSymbols listed(start[BUCKETS]);
+    std::vector<uint32_t> next(start.begin(), start.end() - 1);
+    records_.forEach([&](SymbolRef ref, const SymbolRecord& symbol) {
+        if (isListed(symbol))
+            listed[next[bucketOf(symbol.name)]++] = {nameKey(symbol.name), ref, symbol.value, symbol.inSymbolFile};
+    });
     // Classic names agree in their first 8 characters more often than not
     // (long names): the rest of the name decides then.
-    auto classicOrder = [this](const std::pair<uint64_t, SymbolRef>& a, const std::pair<uint64_t, SymbolRef>& b) {
-        if (a.first != b.first) return a.first < b.first;
-        std::string_view nameA = upperName(a.second), nameB = upperName(b.second);
-        return nameA != nameB ? nameA < nameB : a.second < b.second;
+    // In the native dialect the keys are the whole names, all different.
+    auto classicOrder = [this](const ListedSymbol& a, const ListedSymbol& b) {
+        if (a.key != b.key) return a.key < b.key;
+        std::string_view nameA = upperName(a.ref), nameB = upperName(b.ref);
+        return nameA != nameB ? nameA < nameB : a.ref < b.ref;
     };
-    for (size_t bucket = 0; bucket < bucketMembers_.size(); ++bucket) {
-        std::vector<SymbolRef>& members = bucketMembers_[bucket];
-        keyed.clear();
-        for (SymbolRef ref : members) keyed.emplace_back(nameKey(records_[ref].name), ref);
-        if (classic_) {
-            if (!std::is_sorted(keyed.begin(), keyed.end(), classicOrder))
-                std::sort(keyed.begin(), keyed.end(), classicOrder);
-        } else if (!std::is_sorted(keyed.begin(), keyed.end())) {
-            std::sort(keyed.begin(), keyed.end());
+    auto keyOrder = [](const ListedSymbol& a, const ListedSymbol& b) { return a.key < b.key; };
+    auto sortBuckets = [&](const auto& order) {
+        for (size_t bucket = 0; bucket < BUCKETS; ++bucket) {
+            std::span<ListedSymbol> range(listed.begin() + start[bucket], listed.begin() + start[bucket + 1]);
+            if (!std::is_sorted(range.begin(), range.end(), order)) sortByKey(range, order);
         }
-        for (size_t i = 0; i < keyed.size(); ++i) members[i] = keyed[i].second;
-        SymbolRef previous = NO_SYMBOL;
-        for (SymbolRef ref : members) {
-            records_[ref].prev = previous;
-            records_[ref].next = NO_SYMBOL;
-            if (previous != NO_SYMBOL) records_[previous].next = ref;
-            previous = ref;
-        }
-        heads_[bucket] = members.empty() ? NO_SYMBOL : members.front();
-    }
-    chainsStale_ = false;
+    };
+    if (classic_)
+        sortBuckets(classicOrder);
+    else
+        sortBuckets(keyOrder);
+    return listed;
 }
 
 void SymbolTable::setKeyword(SymbolRef ref, const KeywordEntry& row)
@@ -234,7 +270,7 @@ void SymbolTable::loadClassicKeywords(std::span<const ClassicKeyword> targetRows
         if (row.level <= keywordLevel_) setClassicKeyword(row);
     for (const ClassicKeyword& row : directives) setClassicKeyword(row);
     classic_ = true;
-    userIndex_.assign(1024, UserSlot {0, NO_SYMBOL});
+    userIndex_.reset();
 }
 
 // The keywords live beside the user's names: a new level's mnemonics always
@@ -247,52 +283,51 @@ void SymbolTable::admitClassicKeywords(std::span<const ClassicKeyword> targetRow
     keywordLevel_ = level;
 }
 
-SymbolRef SymbolTable::findUser(std::string_view upper, uint32_t hash) const
+uint32_t SymbolTable::NameArena::append(std::string_view upper, std::string_view spelling)
 {
-    size_t mask = userIndex_.size() - 1;
-    for (size_t slot = hash & mask;; slot = (slot + 1) & mask) {
-        const UserSlot& entry = userIndex_[slot];
-        if (entry.ref == NO_SYMBOL) return NO_SYMBOL;
-        if (entry.hash == hash && upperName(entry.ref) == upper) return entry.ref;
+    if (fill_ + 2 * upper.size() > CHUNK_SIZE) {
+        chunks_.push_back(std::make_unique<char[]>(CHUNK_SIZE));
+        fill_ = 0;
     }
+    auto offset = static_cast<uint32_t>(((chunks_.size() - 1) << CHUNK_BITS) + fill_);
+    char* out = mutableAt(offset);
+    std::memcpy(out, upper.data(), upper.size());
+    size_t spelled = std::min(upper.size(), spelling.size());
+    std::memcpy(out + upper.size(), spelling.data(), spelled);
+    std::memset(out + upper.size() + spelled, ' ', upper.size() - spelled);
+    fill_ += static_cast<uint32_t>(2 * upper.size());
+    return offset;
 }
 
-void SymbolTable::userIndexInsert(uint32_t hash, SymbolRef ref)
+namespace {
+
+// The first 8 characters of a name already in capitals, padded with blanks.
+SymbolName paddedName(std::string_view upper)
 {
-    if ((userIndexUsed_ + 1) * 2 > userIndex_.size()) {
-        std::vector<UserSlot> old(userIndex_.size() * 2, UserSlot {0, NO_SYMBOL});
-        old.swap(userIndex_);
-        userIndexUsed_ = 0;
-        for (const UserSlot& entry : old)
-            if (entry.ref != NO_SYMBOL) userIndexInsert(entry.hash, entry.ref);
-    }
-    size_t mask = userIndex_.size() - 1;
-    size_t slot = hash & mask;
-    while (userIndex_[slot].ref != NO_SYMBOL) slot = (slot + 1) & mask;
-    userIndex_[slot] = {hash, ref};
-    ++userIndexUsed_;
+    SymbolName name = BLANK_NAME;
+    if (upper.size() >= NAME_LENGTH)
+        std::memcpy(name.data(), upper.data(), NAME_LENGTH);
+    else
+        for (size_t i = 0; i < upper.size(); ++i) name[i] = upper[i];
+    return name;
 }
+
+}  // namespace
 
 SymbolRef SymbolTable::lookupUser(std::string_view upper, std::string_view spelling, bool insert)
 {
     if (upper.size() > LONG_NAME_LENGTH) upper = upper.substr(0, LONG_NAME_LENGTH);
     uint32_t hash = hashName(upper);
-    SymbolRef found = findUser(upper, hash);
+    size_t slot = 0;
+    SymbolRef found = userIndex_.find(hash, [&](SymbolRef ref) { return upperName(ref) == upper; }, slot);
     if (found != NO_SYMBOL || !insert) return found;
 
-    SymbolRef ref = static_cast<SymbolRef>(records_.size());
-    SymbolName name = makeName(upper);
-    records_.append().name = name;
-    bucketMembers_[bucketOf(name)].push_back(ref);
-    chainsStale_ = true;
-    if (longNames_.size() <= ref) longNames_.resize(ref + 1);
+    SymbolRef ref = appendRecord(paddedName(upper));
+    while (longNames_.size() <= ref) longNames_.append();
     LongName& entry = longNames_[ref];
-    entry.offset = static_cast<uint32_t>(arena_.size());
+    entry.offset = arena_.append(upper, spelling);
     entry.length = static_cast<uint8_t>(upper.size());
-    arena_.append(upper);
-    arena_.append(spelling.substr(0, upper.size()));
-    arena_.append(upper.size() - std::min(upper.size(), spelling.size()), ' ');
-    userIndexInsert(hash, ref);
+    userIndex_.insert(hash, ref, slot);
     return ref;
 }
 
@@ -302,7 +337,8 @@ void SymbolTable::setDefinitionSpelling(SymbolRef ref, std::string_view spelling
     LongName& entry = longNames_[ref];
     if (entry.length == 0 || entry.definitionSpelling) return;
     entry.definitionSpelling = true;
-    for (size_t i = 0; i < entry.length && i < spelling.size(); ++i) arena_[entry.offset + entry.length + i] = spelling[i];
+    char* shown = arena_.mutableAt(entry.offset) + entry.length;
+    std::memcpy(shown, spelling.data(), std::min<size_t>(entry.length, spelling.size()));
 }
 
 std::string_view SymbolTable::trimmedName(SymbolRef ref) const
@@ -315,16 +351,14 @@ std::string_view SymbolTable::trimmedName(SymbolRef ref) const
 
 std::string_view SymbolTable::upperName(SymbolRef ref) const
 {
-    if (ref >= longNames_.size() || longNames_[ref].length == 0) return trimmedName(ref);
-    const LongName& entry = longNames_[ref];
-    return std::string_view(arena_).substr(entry.offset, entry.length);
+    const LongName* entry = longNameOf(ref);
+    return entry ? arena_.at(entry->offset, entry->length) : trimmedName(ref);
 }
 
 std::string_view SymbolTable::spelling(SymbolRef ref) const
 {
-    if (ref >= longNames_.size() || longNames_[ref].length == 0) return trimmedName(ref);
-    const LongName& entry = longNames_[ref];
-    return std::string_view(arena_).substr(entry.offset + entry.length, entry.length);
+    const LongName* entry = longNameOf(ref);
+    return entry ? arena_.at(entry->offset + entry->length, entry->length) : trimmedName(ref);
 }
 
 }  // namespace xasm

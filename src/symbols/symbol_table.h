@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
-// The symbol table: keywords, user symbols and segment names in 38 x 38
-// buckets of ascending chains.
+// The symbol table: keywords, user symbols and segment names, found through
+// a hash of their names and listed in the order of 38 x 38 buckets.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "core/token_codes.h"
+#include "platform/large_tables.h"
 #include "symbols/classic_keywords.h"
 #include "symbols/keywords.h"
 #include "symbols/symbol_name.h"
@@ -27,41 +29,43 @@ inline constexpr uint8_t SYMBOL_CLASS_KEYWORD = 2;
 // .CSET (for the map).
 enum class Definition : uint8_t { None, Label, Constant, Set };
 
+// One record of 16 bytes: the flags as bits, so that the records of a
+// program with 600,000 names take 10 MB and a cache line holds four.
 struct SymbolRecord {
-    SymbolRef next = NO_SYMBOL;  // greater name in the chain
-    SymbolRef prev = NO_SYMBOL;
     SymbolName name = BLANK_NAME;
-    uint8_t kind = TK_UNDEFINED;
-    bool valueKnown = false;
-    bool externalFlag = false;
-    bool reservedFlag = false;
-    bool defined = false;
-    bool redefinable = true;
-    uint8_t level = 1;
-    uint8_t symClass = SYMBOL_CLASS_USER;
     uint16_t value = 0;
-    uint8_t segmentNumber = 0;
-    Definition definedBy = Definition::None;
-    uint16_t segmentOrigin = 0;
-    bool inSymbolFile = false;
-    uint8_t labelSegment = 0;  // a label's: the segment it was defined in
+    uint8_t kind = TK_UNDEFINED;
+    uint8_t segmentNumber = 0;  // a segment's slot (its origin is the segment table's)
+    uint8_t labelSegment = 0;   // a label's: the segment it was defined in
+    uint8_t level : 4 = 1;
+    uint8_t symClass : 2 = SYMBOL_CLASS_USER;
+    bool valueKnown : 1 = false;
+    bool externalFlag : 1 = false;
+    bool reservedFlag : 1 = false;
+    bool defined : 1 = false;
+    bool redefinable : 1 = true;
+    bool inSymbolFile : 1 = false;
+    Definition definedBy : 2 = Definition::None;
 };
+static_assert(sizeof(SymbolRecord) == 16, "a record stays within a quarter of a cache line");
 
 constexpr int BUCKET_CLASSES = 38;
 
 // The classic syntax keeps this many characters of a name.
 constexpr size_t LONG_NAME_LENGTH = 32;
 
-// Records in fixed chunks: references stay valid as the store grows, and an
-// index finds its record with a shift and a mask.
-class RecordStore {
+// Items in fixed chunks: references stay valid as the store grows, it
+// never copies what it holds (no transient of twice the size), and an
+// index finds its item with a shift and a mask.
+template <class Item>
+class ChunkedStore {
 public:
-    SymbolRecord& operator[](SymbolRef ref) { return chunks_[ref >> CHUNK_BITS][ref & CHUNK_MASK]; }
-    const SymbolRecord& operator[](SymbolRef ref) const { return chunks_[ref >> CHUNK_BITS][ref & CHUNK_MASK]; }
+    Item& operator[](SymbolRef ref) { return chunks_[ref >> CHUNK_BITS][ref & CHUNK_MASK]; }
+    const Item& operator[](SymbolRef ref) const { return chunks_[ref >> CHUNK_BITS][ref & CHUNK_MASK]; }
     size_t size() const { return size_; }
-    SymbolRecord& append()
+    Item& append()
     {
-        if ((size_ & CHUNK_MASK) == 0) chunks_.push_back(std::make_unique<SymbolRecord[]>(CHUNK_SIZE));
+        if ((size_ & CHUNK_MASK) == 0) chunks_.push_back(std::make_unique<Item[]>(CHUNK_SIZE));
         return (*this)[static_cast<SymbolRef>(size_++)];
     }
     void clear()
@@ -69,40 +73,79 @@ public:
         chunks_.clear();
         size_ = 0;
     }
+    // Calls `visit(ref, item)` for every item in order, a chunk at a time,
+    // so that a walk over all of them looks up each chunk once.
+    template <class Visit>
+    void forEach(Visit&& visit) const
+    {
+        for (size_t chunk = 0; chunk < chunks_.size(); ++chunk) {
+            const Item* items = chunks_[chunk].get();
+            auto first = static_cast<SymbolRef>(chunk << CHUNK_BITS);
+            size_t count = std::min(CHUNK_SIZE, size_ - first);
+            for (size_t i = 0; i < count; ++i) visit(static_cast<SymbolRef>(first + i), items[i]);
+        }
+    }
 
 private:
-    static constexpr unsigned CHUNK_BITS = 10;
+    static constexpr unsigned CHUNK_BITS = 12;
     static constexpr size_t CHUNK_SIZE = size_t {1} << CHUNK_BITS;
     static constexpr SymbolRef CHUNK_MASK = CHUNK_SIZE - 1;
-    std::vector<std::unique_ptr<SymbolRecord[]>> chunks_;
+    std::vector<std::unique_ptr<Item[]>> chunks_;
     size_t size_ = 0;
 };
 
+using RecordStore = ChunkedStore<SymbolRecord>;
+
 // The class (0..37) of a name character for the bucket index.
 uint8_t bucketClass(uint8_t c);
+
+// A user symbol as the symbol pages list it, with what they print, so that
+// printing them reads no record.
+struct ListedSymbol {
+    uint64_t key;  // nameKey of the record's name
+    SymbolRef ref;
+    uint16_t value;
+    bool inSymbolFile;
+};
+using ListedSymbols = std::vector<ListedSymbol, LargeTableAllocator<ListedSymbol>>;
 
 class SymbolTable {
 public:
     SymbolTable();
 
-    // Finds the record of `name`; inserts a fresh one in chain order when it
-    // is absent and `insert` is set, else returns NO_SYMBOL.
-    SymbolRef lookup(const SymbolName& name, bool insert);
-    // The same with insertion, for a record that no chain holds: a local
-    // label, which the symbol pages and the symbol file never show.
+    // Finds the record of `name`; inserts a fresh one when it is absent and
+    // `insert` is set, else returns NO_SYMBOL.
+    // The found name's slot and record are read here and nowhere else, and
+    // the insertion is out of line, so that a hit costs a few instructions.
+    SymbolRef lookup(const SymbolName& name, bool insert)
+    {
+        uint64_t key = nameKey(name);
+        uint32_t hash = hashOfKey(key);
+        size_t slot = index_.home(hash);
+        for (;; slot = index_.next(slot)) {
+            IndexSlot entry = index_[slot];
+            if (entry.ref == NO_SYMBOL) break;
+            if (entry.hash == hash && nameKey(records_[entry.ref].name) == key) return entry.ref;
+        }
+        return insert ? insertName(name, hash, slot) : NO_SYMBOL;
+    }
+    // Starts bringing the index slot of `name` into the cache, for a lookup
+    // of it a while later: the slot of a new name lies at a random place of
+    // a large table, and waiting for it would cost more than the lookup.
+    void prefetch(const SymbolName& name) const { index_.prefetch(hashOfKey(nameKey(name))); }
+    // The same with insertion, for a local label, which the symbol pages and
+    // the symbol file never show.
     SymbolRef lookupHidden(const SymbolName& name);
 
     SymbolRecord& operator[](SymbolRef ref) { return records_[ref]; }
     const SymbolRecord& operator[](SymbolRef ref) const { return records_[ref]; }
-
-    // The head of a bucket's chain. The chains (head, next, prev) are put in
-    // order when they are first walked after an insertion.
-    SymbolRef head(int c1, int c2) const
-    {
-        if (chainsStale_) linkChains();
-        return heads_[static_cast<size_t>(c1 * BUCKET_CLASSES + c2)];
-    }
     size_t size() const { return records_.size(); }
+
+    // The user symbols (kind TK_SYMBOL) in the order of the symbol pages:
+    // by the classes of the first two characters of the name (the 38 x 38
+    // buckets), then by the name; in the classic syntax by the whole name
+    // where the first eight characters agree.
+    ListedSymbols symbolsInPageOrder() const;
 
     void clear();
     // Empties the table and loads the target's keyword rows of machine level
@@ -130,7 +173,11 @@ public:
     // source written before them used as a label or symbol stays its own.
     // Turns such a keyword's record into a fresh user name and returns true;
     // any other record is left as it is.
-    bool releaseLateDirective(SymbolRef ref);
+    // Every label asks: the test is inline, the release is not.
+    bool releaseLateDirective(SymbolRef ref)
+    {
+        return ref != NO_SYMBOL && records_[ref].kind == DIR_TABLE && !classic_ && releaseDirective(ref);
+    }
     // Finds the user's name `upper` (upper case, at most 32 characters);
     // inserts it when it is absent and `insert` is set, with `spelling` (the
     // name as written) as the spelling shown until a definition gives one.
@@ -143,30 +190,80 @@ public:
     std::string_view spelling(SymbolRef ref) const;
 
 private:
+    // A slot of a name index: the record, and 32 bits of the name's hash,
+    // so that a probe passes other names over without reading their
+    // records. Eight bytes a slot keep the index of 600,000 names at 8 MiB.
     struct IndexSlot {
-        uint64_t key;  // 0: empty (no name packs to 0)
-        SymbolRef ref;
+        uint32_t hash;
+        SymbolRef ref;  // NO_SYMBOL: empty
+    };
+    // An open-addressing hash of 2^n slots, at most three quarters full,
+    // probed linearly from the slot that the top n bits of the hash pick.
+    // Top bits, not bottom ones: a multiplicative hash mixes every bit of
+    // the name into them, and when the slots are doubled the entries keep
+    // their order, so that the new table is written front to back.
+    class NameIndex {
+    public:
+        void reset() { resize(INITIAL_BITS); }
+        size_t home(uint32_t hash) const { return hash >> shift_; }
+        size_t next(size_t slot) const { return (slot + 1) & mask_; }
+        IndexSlot operator[](size_t slot) const { return slots_[slot]; }
+        // The ref of the first slot with `hash` that `same(ref)` accepts;
+        // `slot` ends at that slot, or at the empty one that ends the probe.
+        template <class Same>
+        SymbolRef find(uint32_t hash, Same&& same, size_t& slot) const
+        {
+            for (slot = home(hash);; slot = next(slot)) {
+                IndexSlot entry = slots_[slot];
+                if (entry.ref == NO_SYMBOL) return NO_SYMBOL;
+                if (entry.hash == hash && same(entry.ref)) return entry.ref;
+            }
+        }
+        // Enters `ref` in `slot`, the empty slot that the probe for `hash`
+        // ended at (another one when the slots are doubled first).
+        void insert(uint32_t hash, SymbolRef ref, size_t slot)
+        {
+            if ((used_ + 1) * 4 > slots_.size() * 3) return growAndInsert(hash, ref);
+            slots_[slot] = {hash, ref};
+            ++used_;
+        }
+        // The empty asm tells the compiler that the prefetch matters: a
+        // function whose only effect is a prefetch is otherwise taken for a
+        // pure one, and its calls dropped.
+        void prefetch(uint32_t hash) const
+        {
+            const IndexSlot* slot = slots_.data() + home(hash);
+            __builtin_prefetch(slot);
+            asm volatile("" : : "r"(slot));
+        }
+
+    private:
+        static constexpr unsigned INITIAL_BITS = 10;
+        void resize(unsigned bits);
+        void place(uint32_t hash, SymbolRef ref);
+        void growAndInsert(uint32_t hash, SymbolRef ref);
+        std::vector<IndexSlot, LargeTableAllocator<IndexSlot>> slots_;
+        unsigned shift_ = 32;
+        size_t mask_ = 0;
+        size_t used_ = 0;
     };
 
-    SymbolRef find(uint64_t key) const;
-    void indexInsert(uint64_t key, SymbolRef ref);
-    void growIndex();
-    void linkChains() const;
+    // One multiply by an odd constant (the golden ratio's 2^64 fraction),
+    // whose top 32 bits depend on every character of the name.
+    static uint32_t hashOfKey(uint64_t key) { return static_cast<uint32_t>((key * 0x9E3779B97F4A7C15ULL) >> 32); }
+    SymbolRef insertName(const SymbolName& name, uint32_t hash, size_t slot);
+    bool releaseDirective(SymbolRef ref);
+    SymbolRef appendRecord(const SymbolName& name);
     void setKeyword(SymbolRef ref, const KeywordEntry& row);
     void setClassicKeyword(const ClassicKeyword& row);
 
     // The records, and beside them an open-addressing hash from name to
     // record, so that a lookup never walks a chain (generated code puts
-    // 100,000 labels with one prefix into a single bucket). The ordered
-    // chains are only needed by the symbol listing, so each bucket merely
-    // collects its members until a chain is walked.
-    mutable RecordStore records_;
-    mutable std::array<SymbolRef, BUCKET_CLASSES * BUCKET_CLASSES> heads_ {};
-    mutable std::vector<std::vector<SymbolRef>> bucketMembers_;
-    mutable bool chainsStale_ = false;
+    // 100,000 labels with one prefix into a single bucket). The order of
+    // the symbol pages is made when they are printed.
+    RecordStore records_;
     int keywordLevel_ = 1;  // the highest machine level whose rows are loaded
-    std::vector<IndexSlot> index_;
-    size_t indexUsed_ = 0;
+    NameIndex index_;
 
     // The classic syntax's user names: for each record an entry of the
     // arena (the upper-case name, then as many characters of its spelling),
@@ -176,19 +273,42 @@ private:
         uint8_t length = 0;  // 0: no user name (a keyword)
         bool definitionSpelling = false;
     };
-    struct UserSlot {
-        uint32_t hash;
-        SymbolRef ref;  // NO_SYMBOL: empty
+    // Names in chunks that a name never straddles, so that the arena grows
+    // without copying what it holds.
+    class NameArena {
+    public:
+        void clear()
+        {
+            chunks_.clear();
+            fill_ = CHUNK_SIZE;
+        }
+        // Stores the upper-case name and its spelling, padded to the same
+        // length, and returns where they start.
+        uint32_t append(std::string_view upper, std::string_view spelling);
+        std::string_view at(uint32_t offset, size_t length) const
+        {
+            return {chunks_[offset >> CHUNK_BITS].get() + (offset & CHUNK_MASK), length};
+        }
+        char* mutableAt(uint32_t offset) { return chunks_[offset >> CHUNK_BITS].get() + (offset & CHUNK_MASK); }
+
+    private:
+        static constexpr unsigned CHUNK_BITS = 16;
+        static constexpr uint32_t CHUNK_SIZE = uint32_t {1} << CHUNK_BITS;
+        static constexpr uint32_t CHUNK_MASK = CHUNK_SIZE - 1;
+        static_assert(2 * LONG_NAME_LENGTH <= CHUNK_SIZE);
+        std::vector<std::unique_ptr<char[]>> chunks_;
+        uint32_t fill_ = CHUNK_SIZE;  // used bytes of the last chunk
     };
-    SymbolRef findUser(std::string_view upper, uint32_t hash) const;
-    void userIndexInsert(uint32_t hash, SymbolRef ref);
     std::string_view trimmedName(SymbolRef ref) const;
+    const LongName* longNameOf(SymbolRef ref) const
+    {
+        return ref < longNames_.size() && longNames_[ref].length != 0 ? &longNames_[ref] : nullptr;
+    }
 
     bool classic_ = false;
-    std::vector<LongName> longNames_;
-    std::string arena_;
-    std::vector<UserSlot> userIndex_;
-    size_t userIndexUsed_ = 0;
+    ChunkedStore<LongName> longNames_;
+    NameArena arena_;
+    NameIndex userIndex_;
 };
 
 // The redefinition rule of labels and symbol directives.

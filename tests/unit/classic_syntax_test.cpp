@@ -306,11 +306,13 @@ TEST(ClassicNames, OneRecordPerNameWhateverItsCaseAndTheFirstDefinitionsSpelling
     EXPECT_NE(coma, symbols.lookup(makeName("COMA"), false));
     EXPECT_EQ(symbols[coma].kind, TK_UNDEFINED);
     EXPECT_GT(symbols[symbols.lookup(makeName("COMA"), false)].kind, TK_LAST_NON_MNEMONIC);
-    // the chains are in the order of the whole names
-    SymbolRef head = symbols.head(bucketClass('L'), bucketClass('O'));
-    ASSERT_NE(head, NO_SYMBOL);
-    EXPECT_EQ(head, first);
-    EXPECT_EQ(symbols[head].next, second);
+    // the pages are in the order of the whole names
+    symbols[second].kind = TK_SYMBOL;
+    symbols[first].kind = TK_SYMBOL;
+    ListedSymbols listed = symbols.symbolsInPageOrder();
+    ASSERT_EQ(listed.size(), 2u);
+    EXPECT_EQ(listed[0].ref, first);
+    EXPECT_EQ(listed[1].ref, second);
 }
 
 }  // namespace

@@ -189,5 +189,31 @@ TEST(ListingWriter, PageLengthsOneAndTwoActAsThree)
     }
 }
 
+// Source lines are copied into the listing whole where the source's block
+// holds them and one character at a time where they run over its end; both
+// ways give the same listing, wherever the blocks of the source and of the
+// listing end.
+TEST(ListingWriter, SourceLinesAreListedAlikeWhereverTheBlocksEnd)
+{
+    const std::vector<std::string> kinds = {";\tA B\r\n", "; C\n", "; D\r", "; E\r\n\f", ";F\r\n", "\r\n"};
+    size_t kindsSize = 0;
+    for (const std::string& kind : kinds) kindsSize += kind.size();
+    // The source's first block ends at each character of the kinds in turn.
+    for (size_t shift = 0; shift < kindsSize; ++shift) {
+        std::vector<std::string> lines = {";" + std::string(shift, 'x') + "\r\n"};
+        for (int i = 0; i < 700; ++i) lines.insert(lines.end(), kinds.begin(), kinds.end());
+        std::string source;
+        std::string expected;
+        for (size_t i = 0; i < lines.size(); ++i) {
+            source += lines[i];
+            expected += sourceLine(static_cast<int>(i + 1), lines[i]);
+        }
+        ASSERT_GT(source.size(), 2 * 8192u);
+        testing::MemoryRun run;
+        testing::assembleInMemory(run, testing::asm685(), source, {"+H0", "T"});
+        EXPECT_EQ(run.file("T.LST"), expected + CRLF) << "shift " << shift;
+    }
+}
+
 }  // namespace
 }  // namespace xasm

@@ -53,6 +53,24 @@ TEST(ObjectRecords, FortyBytesGiveRecordsOfSixteenSixteenAndEight)
               "S9030000FC\r\n");
 }
 
+// Runs of seven bytes join a record whole until one runs over its end,
+// which is split there.
+TEST(ObjectRecords, ARunOfBytesOverARecordsEndIsSplitThere)
+{
+    std::string source = "\t.ORG\t$10\r\n";
+    for (int line = 0; line < 5; ++line) {
+        source += "\t.DB\t";
+        for (int i = 0; i < 7; ++i) source += std::to_string(7 * line + i) + (i < 6 ? "," : "\r\n");
+    }
+    testing::MemoryRun run;
+    testing::assembleInMemory(run, testing::asm685(), source);
+    EXPECT_EQ(run.file("T.OBJ"),
+              "S1130010000102030405060708090A0B0C0D0E0F64\r\n"
+              "S1130020101112131415161718191A1B1C1D1E1F54\r\n"
+              "S106003020212266\r\n"
+              "S9030000FC\r\n");
+}
+
 TEST(ObjectRecords, AnOriginChangeStartsANewRecordEvenWhenTheAddressContinues)
 {
     testing::MemoryRun run;

@@ -66,12 +66,32 @@ TEST(SourceReader, DeliversEveryByteValueUnchangedAndAnEmbeddedEndMarkLikeAnyOth
 TEST(SourceReader, CountsColumnsOnlyWhenAskedAndWrapsAt256)
 {
     Reader r(patterned(600));
-    r.reader.sourceColumn = 0;
+    r.reader.setColumn(0);
     r.take(10);
-    EXPECT_EQ(r.reader.sourceColumn, 0);
-    r.reader.countColumns = true;
+    EXPECT_EQ(r.reader.column(), 0);
+    r.reader.countColumns(true);
     r.take(300);
-    EXPECT_EQ(r.reader.sourceColumn, 300 - 256);
+    EXPECT_EQ(r.reader.column(), 300 - 256);
+}
+
+TEST(SourceReader, CountsColumnsAcrossBlocksAndPassedOverRunsAndPastTheEnd)
+{
+    Reader r(patterned(2 * 8192 + 10));
+    r.reader.countColumns(true);
+    r.take(8100);
+    r.reader.setColumn(0);
+    r.take(200);  // into the second block
+    EXPECT_EQ(r.reader.column(), 200);
+    r.reader.passOver(5);
+    EXPECT_EQ(r.reader.column(), 205);
+    r.take(2 * 8192 + 10 - 8305);  // to the end mark, which goes on counting
+    EXPECT_EQ(r.reader.curChar, END_OF_DATA);
+    EXPECT_EQ(r.reader.column(), static_cast<uint8_t>(2 * 8192 + 10 - 8100));
+    r.take(3);
+    EXPECT_EQ(r.reader.column(), static_cast<uint8_t>(2 * 8192 + 13 - 8100));
+    r.reader.countColumns(false);
+    r.take(4);
+    EXPECT_EQ(r.reader.column(), static_cast<uint8_t>(2 * 8192 + 13 - 8100));
 }
 
 TEST(SourceReader, StartsAgainFromTheFirstByteAfterARewind)
@@ -80,9 +100,9 @@ TEST(SourceReader, StartsAgainFromTheFirstByteAfterARewind)
     Reader r(content);
     r.take(9000);
     r.reader.file->rewind();
-    r.reader.sourceColumn = 7;
+    r.reader.setColumn(7);
     r.reader.startReading();
-    EXPECT_EQ(r.reader.sourceColumn, 7);
+    EXPECT_EQ(r.reader.column(), 7);
     EXPECT_EQ(r.take(9000), content);
     EXPECT_EQ(r.take(1), "\x1a");
 }

@@ -275,7 +275,7 @@ TEST(Scanner, EndOfDataMarkIsReturnedForEver)
         scanToken(*p);
         EXPECT_EQ(p.token().code, TK_EOF);
         EXPECT_TRUE(p->sourceEnded);
-        EXPECT_EQ(p->reader.sourceColumn, 1);
+        EXPECT_EQ(p->reader.column(), 1);
     }
     EXPECT_EQ(p.find("B"), NO_SYMBOL);
 }

@@ -9,24 +9,47 @@
 namespace xasm {
 namespace {
 
-std::vector<std::string> chain(const SymbolTable& table, int c1, int c2)
+std::vector<std::string> pageOrder(const SymbolTable& table)
 {
     std::vector<std::string> names;
-    for (SymbolRef ref = table.head(c1, c2); ref != NO_SYMBOL; ref = table[ref].next) names.push_back(nameText(table[ref].name));
+    for (const ListedSymbol& symbol : table.symbolsInPageOrder()) {
+        EXPECT_EQ(symbol.key, nameKey(table[symbol.ref].name));
+        EXPECT_EQ(symbol.value, table[symbol.ref].value);
+        names.push_back(nameText(table[symbol.ref].name));
+    }
     return names;
 }
 
 using Reported = std::vector<testing::ConsoleDiagnostic>;
 const std::string REDEFINED = "attempt to redefine symbol";
 
-TEST(SymbolTable, KeepsEachChainInAscendingOrder)
+TEST(SymbolTable, ListsUserSymbolsByBucketThenByName)
 {
     SymbolTable table;
-    for (const char* name : {"AB0", "AB2", "AB1"}) table.lookup(makeName(name), true);
-    EXPECT_EQ(chain(table, 11, 12), (std::vector<std::string> {"AB0     ", "AB1     ", "AB2     "}));
-    SymbolRef first = table.head(11, 12);
-    EXPECT_EQ(table[first].prev, NO_SYMBOL);
-    EXPECT_EQ(table[table[first].next].prev, first);
+    table.loadKeywords(testing::asm685().keywordRows);
+    uint16_t value = 1;
+    for (const char* name : {"AB0", "AB2", "B1", "AB1", "_Z", "AC", "A."}) {
+        SymbolRecord& record = table[table.lookup(makeName(name), true)];
+        record.kind = TK_SYMBOL;
+        record.value = value++;
+    }
+    table.lookup(makeName("UNUSED"), true);  // only referenced: no symbol of the pages
+    // The classes of the first two characters order the buckets ('_' and '.'
+    // are class 0, before the digits and letters), the names order a bucket.
+    EXPECT_EQ(pageOrder(table), (std::vector<std::string> {"_Z      ", "A.      ", "AB0     ", "AB1     ", "AB2     ",
+                                                           "AC      ", "B1      "}));
+}
+
+TEST(SymbolTable, RecordsStayInPlaceAsTheTableGrows)
+{
+    SymbolTable table;
+    SymbolRef first = table.lookup(makeName("FIRST"), true);
+    const SymbolRecord* record = &table[first];
+    for (int i = 0; i < 100000; ++i) table.lookup(makeName("N" + std::to_string(i)), true);
+    EXPECT_EQ(&table[first], record);
+    EXPECT_EQ(table.lookup(makeName("FIRST"), false), first);
+    EXPECT_EQ(table.lookup(makeName("N99999"), false), table.size() - 1);
+    EXPECT_EQ(table.lookup(makeName("N100000"), false), NO_SYMBOL);
 }
 
 TEST(SymbolTable, LookupWithoutInsertChangesNothing)
@@ -77,9 +100,9 @@ TEST(SymbolTable, AHigherLevelAddsItsRowsWhereTheNamesAreFree)
 TEST(SymbolTable, OneCharacterNamesShareColumnZero)
 {
     SymbolTable table;
-    for (const char* name : {"A", "A_", "A.", "AZ"}) table.lookup(makeName(name), true);
-    EXPECT_EQ(chain(table, 11, 0), (std::vector<std::string> {"A       ", "A.      ", "A_      "}));
-    EXPECT_EQ(chain(table, 11, 37), (std::vector<std::string> {"AZ      "}));
+    for (const char* name : {"AZ", "A", "A_", "A."}) table[table.lookup(makeName(name), true)].kind = TK_SYMBOL;
+    // "A", "A_" and "A." share bucket (11, 0), before "AZ" in (11, 37).
+    EXPECT_EQ(pageOrder(table), (std::vector<std::string> {"A       ", "A.      ", "A_      ", "AZ      "}));
     EXPECT_EQ(bucketClass('K'), 21);
     EXPECT_EQ(bucketClass('L'), 23);
     EXPECT_EQ(bucketClass('z'), 37);

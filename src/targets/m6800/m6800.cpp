@@ -256,7 +256,7 @@ void bitOperands(AsmState& state, uint8_t direct, uint8_t indexedOffset, int len
     operandByte(state, address, ADDR8, UNSIGNED_BYTE_VALUES, DIAG_RANGE_UNSIGNED_BYTE, addressEnd);
     if (state.token.code == TK_HASH) nextToken(state);
     Operand mask = parseOperand(state);
-    operandByte(state, mask, MASK8, BYTE_VALUES, DIAG_RANGE_BYTE, state.reader.sourceColumn);
+    operandByte(state, mask, MASK8, BYTE_VALUES, DIAG_RANGE_BYTE, state.reader.column());
 }
 
 void bitSetClear(AsmState& state, uint8_t direct) { bitOperands(state, direct, BIT_SET_CLEAR_INDEXED_OFFSET, 2); }

@@ -1,0 +1,45 @@
+// SPDX-License-Identifier: MIT
+// Runs of characters taken from the reader's block in one look, shared by
+// the native and the classic scanner.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+#include "scan/characters.h"
+#include "scan/reader.h"
+
+namespace xasm {
+
+// How many of the `count` bytes at `bytes` belong to a run of `set`.
+inline size_t runOf(const std::array<bool, 256>& set, const uint8_t* bytes, size_t count)
+{
+    size_t run = 0;
+    while (run < count && set[bytes[run]]) ++run;
+    return run;
+}
+
+// Passes over blanks and tabs: from the block in one look, unless the run
+// goes on in the next block. A run of up to seven blanks before anything
+// but a tab is one look at eight bytes.
+inline void skipBlankRun(SourceReader& reader)
+{
+    if (!chars::BLANKS[reader.curChar]) return;
+    const uint8_t* bytes = reader.cursor();
+    size_t available = reader.available();
+    if (available > 8) {
+        size_t run = chars::words::bytesBeforeMark(chars::words::load(bytes) ^ chars::words::BLANK_WORD);
+        if (run < 8 && bytes[run] != TAB) {
+            reader.passOver(run);
+            return;
+        }
+    }
+    size_t run = runOf(chars::BLANKS, bytes, available);
+    if (run < available)
+        reader.passOver(run);
+    else
+        reader.consumeWhile<RunKind::Blanks>(chars::BLANKS, [](const uint8_t*, size_t) {});
+}
+
+}  // namespace xasm
