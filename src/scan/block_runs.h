@@ -20,6 +20,17 @@ inline size_t runOf(const std::array<bool, 256>& set, const uint8_t* bytes, size
     return run;
 }
 
+// The length of the name of `set` that starts at `chars`, more than eight
+// bytes of the block (`available`), whose first eight bytes are `word`: the
+// letters and digits among them in one look, the rest (a ninth character,
+// a _ or a . among the first eight) from the table.
+inline size_t nameRunOf(const std::array<bool, 256>& set, const uint8_t* chars, size_t available, uint64_t word)
+{
+    size_t run = chars::words::lettersAndDigits(word);
+    if (set[chars[run]]) run += runOf(set, chars + run, available - run);
+    return run;
+}
+
 // Passes over blanks and tabs: from the block in one look, unless the run
 // goes on in the next block. A run of up to seven blanks before anything
 // but a tab is one look at eight bytes.

@@ -505,9 +505,7 @@ private:
         size_t available = reader_.available();
         if (available > 8) {
             uint64_t word = words::load(chars);
-            size_t run = words::lettersAndDigits(word);
-            // A ninth character, or a _ . $ among the first eight.
-            if (CLASSIC_NAME_CHARS[chars[run]]) run += runOf(CLASSIC_NAME_CHARS, chars + run, available - run);
+            size_t run = nameRunOf(CLASSIC_NAME_CHARS, chars, available, word);
             if (run < available) {
                 nameFromBlock(chars, run, word);
                 return;

@@ -303,9 +303,7 @@ private:
         size_t available = reader_.available();
         if (available > 8) {
             uint64_t word = words::load(chars);
-            size_t run = words::lettersAndDigits(word);
-            // A ninth character, or a _ or . among the first eight.
-            if (NAME_CHARS[chars[run]]) run += runOf(NAME_CHARS, chars + run, available - run);
+            size_t run = nameRunOf(NAME_CHARS, chars, available, word);
             if (run < available) {
                 word = words::upperCase(word);
                 words::store(token_.name, run < 8 ? words::keepBytes(word, run) : word);
