@@ -45,66 +45,27 @@ Conversion convertDigits(const uint8_t* digits, size_t count, unsigned base)
     return conversion;
 }
 
-// The names on the line after the one that starts at `bytes[0]`: their
-// index slots are asked for now, a line before their lookups, so that a
-// name of a large table does not keep the scan waiting for its slot. It is
-// a hint only, so it is kept cheap: the next line feed ends the line, the
-// look stops at a comment or a string, where no name is looked up, and
-// eight bytes before the end of the block. The opcode (the first name
-// that is no label) is a keyword, whose slot a look-up of every line keeps
-// in the cache.
-// What a character means to that look.
-enum class HintClass : uint8_t { Other, Blank, NameStart, NumberStart, Stop };
-
-constexpr std::array<HintClass, 256> HINT_CLASSES = [] {
-    std::array<HintClass, 256> classes {};
-    for (int i = 0; i < 256; ++i) {
-        auto c = static_cast<uint8_t>(i);
-        if (c == ' ')
-            classes[c] = HintClass::Blank;
-        else if (isLetter(c) || c == '.' || c == '_')
-            classes[c] = HintClass::NameStart;
-        else if (isDigit(c) || c == '$')
-            classes[c] = HintClass::NumberStart;
-        else if ((c < 32 && c != TAB) || c == ';' || c == '"' || c == '\'')
-            classes[c] = HintClass::Stop;
-    }
-    return classes;
-}();
-
-void prefetchNamesAfter(const uint8_t* bytes, size_t count, const SymbolTable& symbols)
+// The label of the line after the one that starts at `bytes[0]`: its index
+// slot is asked for now, a line before its lookup, so that a new label of a
+// large table does not keep the scan waiting for its slot. It is a hint
+// only, so it is kept cheap: the next line feed ends the line, and the
+// look stops eight bytes before the end of the block. The names of the
+// operands are mostly those of lines just before (their slots are in the
+// cache) and are not looked at.
+void prefetchLabelAfter(const uint8_t* bytes, size_t count, const SymbolTable& symbols)
 {
     const void* lineFeed = std::memchr(bytes, LF, count);
     if (lineFeed == nullptr) return;
     size_t at = static_cast<size_t>(static_cast<const uint8_t*>(lineFeed) - bytes) + 1;
-    bool opcodePassed = false;
-    while (at + 8 < count) {
-        switch (HINT_CLASSES[bytes[at]]) {
-        case HintClass::Blank: at += words::bytesBeforeMark(words::load(bytes + at) ^ words::BLANK_WORD); break;
-        case HintClass::NameStart: {
-            // A name with _ or . is cut there: a wrong guess costs nothing.
-            uint64_t word = words::load(bytes + at);
-            size_t run = std::max<size_t>(words::lettersAndDigits(word), 1);
-            if (opcodePassed || bytes[at + run] == ':') {
-                word = words::upperCase(word);
-                SymbolName name;
-                words::store(name, run < 8 ? words::keepBytes(word, run) : word);
-                symbols.prefetch(name);
-            } else {
-                opcodePassed = true;
-            }
-            at += run;
-            break;
-        }
-        case HintClass::NumberStart:
-            // The letters of a number ($1F, 0AH) are no name.
-            for (++at; at < count && NAME_CHARS[bytes[at]]; ++at) {
-            }
-            break;
-        case HintClass::Stop: return;
-        case HintClass::Other: ++at; break;
-        }
-    }
+    if (at + 8 >= count || !isLetter(bytes[at])) return;
+    // A name with _ or . is cut there: a wrong guess costs nothing.
+    uint64_t word = words::load(bytes + at);
+    size_t run = words::lettersAndDigits(word);
+    if (bytes[at + run] != ':') return;
+    word = words::upperCase(word);
+    SymbolName name;
+    words::store(name, run < 8 ? words::keepBytes(word, run) : word);
+    symbols.prefetch(name);
 }
 
 // One scan of one token.
@@ -152,7 +113,7 @@ public:
             consume();
             if (reader_.curChar == LF) consume();
             if (reader_.curChar == FF) consume();
-            if (state().inPass1) prefetchNamesAfter(reader_.cursor(), reader_.available(), symbols());
+            if (state().inPass1) prefetchLabelAfter(reader_.cursor(), reader_.available(), symbols());
             return;
         case '"': stringConstant(); return;
         case '\'': characterConstant(); return;
