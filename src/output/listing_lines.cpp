@@ -22,17 +22,6 @@ constexpr std::string_view WARNING_BANNER = "  *****  Warning  ***** ";
 
 bool isLineEnd(uint8_t c) { return c == CR || c == LF || c == FF; }
 
-// The characters of a line's text: everything but a line end and the
-// end-of-data mark.
-constexpr std::array<bool, 256> makeLineText()
-{
-    std::array<bool, 256> text {};
-    text.fill(true);
-    text[CR] = text[LF] = text[FF] = text[END_OF_DATA] = false;
-    return text;
-}
-constexpr std::array<bool, 256> LINE_TEXT = makeLineText();
-
 // Where the text at `line` ends (at a line end or the end-of-data mark),
 // or `count` when the `count` bytes hold no end. Eight bytes are looked at
 // a time: the lowest byte below 32 of a word is found from its bits, and

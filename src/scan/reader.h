@@ -20,6 +20,15 @@ constexpr uint8_t LF = 10;
 constexpr uint8_t FF = 12;
 constexpr uint8_t CR = 13;
 
+// The characters of a line's text: everything but a line end and the
+// end-of-data mark.
+inline constexpr std::array<bool, 256> LINE_TEXT = [] {
+    std::array<bool, 256> text {};
+    text.fill(true);
+    text[CR] = text[LF] = text[FF] = text[END_OF_DATA] = false;
+    return text;
+}();
+
 enum class RunKind { Generic, Text, Blanks };
 
 // How many leading bytes of `bytes`, in whole eight-byte words, surely

@@ -37,15 +37,6 @@ bool isNumberPrefix(uint8_t c)
     }
 }
 
-constexpr std::array<bool, 256> makeLineText()
-{
-    std::array<bool, 256> text {};
-    text.fill(true);
-    text[CR] = text[LF] = text[FF] = text[END_OF_DATA] = false;
-    return text;
-}
-constexpr std::array<bool, 256> LINE_TEXT = makeLineText();
-
 // One line read as text, character by character, and kept in a body when
 // one is being read.
 class TextLine {
