@@ -215,16 +215,24 @@ ListedSymbols SymbolTable::symbolsInPageOrder() const
     return listed;
 }
 
-void SymbolTable::setKeyword(SymbolRef ref, const KeywordEntry& row)
+namespace {
+
+void makeKeyword(SymbolRecord& record, TokenCode code, uint16_t value, uint8_t level, bool redefinable)
 {
-    SymbolRecord& record = records_[ref];
-    record.kind = row.code;
-    record.value = row.value;
-    record.level = row.level;
-    record.redefinable = row.redefinable;
+    record.kind = code;
+    record.value = value;
+    record.level = level;
+    record.redefinable = redefinable;
     record.defined = true;
     record.symClass = SYMBOL_CLASS_KEYWORD;
     record.valueKnown = true;
+}
+
+}  // namespace
+
+void SymbolTable::setKeyword(SymbolRef ref, const KeywordEntry& row)
+{
+    makeKeyword(records_[ref], row.code, row.value, row.level, row.redefinable);
 }
 
 void SymbolTable::loadKeywords(std::span<const KeywordEntry> targetRows, int level)
@@ -251,14 +259,7 @@ void SymbolTable::admitKeywords(std::span<const KeywordEntry> targetRows, int le
 
 void SymbolTable::setClassicKeyword(const ClassicKeyword& row)
 {
-    SymbolRecord& record = records_[lookup(row.name, true)];
-    record.kind = row.code;
-    record.value = row.value;
-    record.level = row.level;
-    record.redefinable = false;
-    record.defined = true;
-    record.symClass = SYMBOL_CLASS_KEYWORD;
-    record.valueKnown = true;
+    makeKeyword(records_[lookup(row.name, true)], row.code, row.value, row.level, false);
 }
 
 void SymbolTable::loadClassicKeywords(std::span<const ClassicKeyword> targetRows,
