@@ -2,7 +2,6 @@
 #include "output/listing_lines.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstring>
 #include <string_view>
 
@@ -30,16 +29,11 @@ size_t lineTextLength(const uint8_t* line, size_t count)
 {
     size_t at = 0;
     for (;;) {
-        if constexpr (std::endian::native == std::endian::little) {
-            constexpr uint64_t ONES = 0x0101010101010101ULL;
-            for (; at + 8 <= count; at += 8) {
-                uint64_t word;
-                std::memcpy(&word, line + at, 8);
-                uint64_t below32 = (word - ONES * 32) & ~word & ONES * 128;
-                if (below32 != 0) {
-                    at += static_cast<size_t>(std::countr_zero(below32)) / 8;
-                    break;
-                }
+        for (; at + 8 <= count; at += 8) {
+            uint64_t controls = chars::words::controlBytes(chars::words::load(line + at));
+            if (controls != 0) {
+                at += chars::words::bytesBeforeMark(controls);
+                break;
             }
         }
         while (at < count && line[at] >= 32) ++at;

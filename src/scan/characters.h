@@ -74,6 +74,11 @@ inline void storeBytes(char* to, uint64_t word)
     std::memcpy(to, &word, 8);
 }
 
+// The high bit of the first byte below 32 (a control character), and
+// perhaps of later bytes: a borrow from a marked byte may mark the next,
+// so only the first mark is exact.
+constexpr uint64_t controlBytes(uint64_t word) { return (word - ONES * 32) & ~word & HIGH_BITS; }
+
 // How many bytes come before the first marked one (8 when none is).
 constexpr size_t bytesBeforeMark(uint64_t marks) { return static_cast<size_t>(std::countr_zero(marks)) / 8; }
 

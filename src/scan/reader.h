@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "platform/platform.h"
+#include "scan/characters.h"
 
 namespace xasm {
 
@@ -39,13 +40,7 @@ size_t wordsOfRun(const uint8_t* bytes, size_t count)
 {
     size_t done = 0;
     if constexpr (kind == RunKind::Text) {
-        constexpr uint64_t ONES = 0x0101010101010101ULL;
-        while (done + 8 <= count) {
-            uint64_t word;
-            std::memcpy(&word, bytes + done, 8);
-            if (((word - ONES * 32) & ~word & ONES * 128) != 0) break;  // some byte below 32
-            done += 8;
-        }
+        while (done + 8 <= count && chars::words::controlBytes(chars::words::load(bytes + done)) == 0) done += 8;
     } else if constexpr (kind == RunKind::Blanks) {
         while (done + 8 <= count) {
             uint64_t word;
