@@ -47,11 +47,6 @@ size_t lineTextLength(const uint8_t* line, size_t count)
 // character, which is neither a form feed nor a control character that
 // would join this line. Its length with the line end and the length of
 // the text alone; {0, 0} for any other line.
-struct PlainLine {
-    size_t length = 0;
-    size_t textLength = 0;
-};
-
 PlainLine plainLine(const uint8_t* line, size_t count)
 {
     size_t text = lineTextLength(line, count);
@@ -139,11 +134,21 @@ void ListingLines::copySourceLine(bool list)
     SourceReader& reader = reader_;
     if (PlainLine line = plainLine(reader.cursor(), reader.available()); line.length != 0) {
         if (list) listing_.put(reader.cursor(), line.length);
-        reader.passOver(line.textLength);
-        for (size_t i = line.textLength; i < line.length; ++i) reader.readChar();
+        passOverPlainLine(line);
         return;
     }
     copyLineByCharacters(list);
+}
+
+// As many readChar calls as the line has characters: the next line's first
+// character is in the block, and only the line end may hold line feeds
+// (LF, CR LF or LF LF; a CR alone has none).
+void ListingLines::passOverPlainLine(PlainLine line)
+{
+    const uint8_t* text = reader_.cursor();
+    uint32_t lineFeeds = (text[line.textLength] == LF ? 1U : 0U) + (line.length - line.textLength == 2 ? 1U : 0U);
+    reader_.passOver(line.length);
+    reader_.lineFeedsRead += lineFeeds;
 }
 
 // Any other line: its text, its line end and what joins it, as they come.
@@ -237,8 +242,32 @@ std::string sixDigitLineNumber(uint32_t line)
 void ListingLines::lineListed()
 {
     run_.editorLine = run_.editorLines.next();
+    if (listPlainLine()) return;
     listLinePrefix();
     listSourceLine();
+}
+
+// Nearly every listed line: a plain source line whose prefix and text both
+// fit in the listing's block go there together, without a call per part.
+// The same steps as listLinePrefix and listSourceLine, in their order.
+bool ListingLines::listPlainLine()
+{
+    constexpr size_t PREFIX_SIZE = LINE_PREFIX_WIDTH + 1;
+    SourceReader& reader = reader_;
+    const uint8_t* text = reader.cursor();
+    PlainLine line = plainLine(text, reader.available());
+    if (line.length == 0 || listing_.room() < PREFIX_SIZE + line.length) return false;
+    uint8_t* out = listing_.tail();
+    formatLinePrefix(out);
+    std::memcpy(out + PREFIX_SIZE, text, line.length);
+    listing_.keep(PREFIX_SIZE + line.length);
+    advanceLineNumber();
+    passOverPlainLine(line);
+    pass2_.lineAddress = pass2_.passTwoLocation;
+    listing_.countLine();
+    copyRestOfStatement(true);
+    if (hasDiagnostics()) listDiagnostics();
+    return true;
 }
 
 void ListingLines::lineUnlisted()

@@ -31,6 +31,13 @@ struct LineNumbers {
     uint32_t linesRead = 0;
 };
 
+// A source line that is copied into the listing in one move: its length
+// with the line end, and the length of its text alone.
+struct PlainLine {
+    size_t length = 0;
+    size_t textLength = 0;
+};
+
 // The line-end records of pass 2. The source is read a second time here, a
 // statement at a time, for the text of each listed line.
 class ListingLines {
@@ -71,7 +78,9 @@ private:
     void listLinePrefix();
     void listBlankPrefix();
     bool hasDiagnostics() const;
+    bool listPlainLine();
     void copySourceLine(bool list);
+    void passOverPlainLine(PlainLine line);
     void copyLineByCharacters(bool list);
     void copyRestOfStatement(bool list);
     void listSourceLine();
