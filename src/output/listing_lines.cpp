@@ -2,8 +2,13 @@
 #include "output/listing_lines.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <string_view>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "core/diagnostic_report.h"
 #include "core/run_state.h"
@@ -21,22 +26,38 @@ constexpr std::string_view WARNING_BANNER = "  *****  Warning  ***** ";
 
 bool isLineEnd(uint8_t c) { return c == CR || c == LF || c == FF; }
 
+// Where the first byte below 32 (a control character or a line end) at or
+// after `at` stands, or `count` when there is none. Sixteen bytes are
+// looked at a time where SSE2 is at hand, then eight (the lowest byte
+// below 32 of a word is found from its bits), then one.
+size_t firstControl(const uint8_t* line, size_t at, size_t count)
+{
+#if defined(__SSE2__)
+    const __m128i highestControl = _mm_set1_epi8(31);
+    for (; at + 16 <= count; at += 16) {
+        __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + at));
+        // A byte is below 32 where the smaller of it and 31 is itself.
+        auto controls =
+            static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(bytes, highestControl), bytes)));
+        if (controls != 0) return at + static_cast<size_t>(std::countr_zero(controls));
+    }
+#endif
+    for (; at + 8 <= count; at += 8) {
+        uint64_t controls = chars::words::controlBytes(chars::words::load(line + at));
+        if (controls != 0) return at + chars::words::bytesBeforeMark(controls);
+    }
+    while (at < count && line[at] >= 32) ++at;
+    return at;
+}
+
 // Where the text at `line` ends (at a line end or the end-of-data mark),
-// or `count` when the `count` bytes hold no end. Eight bytes are looked at
-// a time: the lowest byte below 32 of a word is found from its bits, and
-// only a tab or another control character there sends the search on.
+// or `count` when the `count` bytes hold no end: only a tab or another
+// control character sends the search on.
 size_t lineTextLength(const uint8_t* line, size_t count)
 {
     size_t at = 0;
     for (;;) {
-        for (; at + 8 <= count; at += 8) {
-            uint64_t controls = chars::words::controlBytes(chars::words::load(line + at));
-            if (controls != 0) {
-                at += chars::words::bytesBeforeMark(controls);
-                break;
-            }
-        }
-        while (at < count && line[at] >= 32) ++at;
+        at = firstControl(line, at, count);
         if (at >= count || !LINE_TEXT[line[at]]) return at;
         ++at;
     }
