@@ -66,8 +66,8 @@ size_t lineTextLength(const uint8_t* line, size_t count)
 // The common source line, copied in one move: its text and its CR, LF,
 // CR LF or LF LF line end, all in the block with the next line's first
 // character, which is neither a form feed nor a control character that
-// would join this line. Its length with the line end and the length of
-// the text alone; {0, 0} for any other line.
+// would join this line. Its length with the line end and the line feeds
+// in that line end; {0, 0} for any other line.
 PlainLine plainLine(const uint8_t* line, size_t count)
 {
     size_t text = lineTextLength(line, count);
@@ -77,7 +77,8 @@ PlainLine plainLine(const uint8_t* line, size_t count)
     uint8_t next = line[end];
     bool joins = next < 32 && next != TAB && next != CR && next != LF && next != END_OF_DATA;
     if (joins || next == FF) return {};
-    return {end, text};
+    uint32_t lineFeeds = (line[text] == LF ? 1U : 0U) + (end - text == 2 ? 1U : 0U);
+    return {end, lineFeeds};
 }
 
 }  // namespace
@@ -162,14 +163,11 @@ void ListingLines::copySourceLine(bool list)
 }
 
 // As many readChar calls as the line has characters: the next line's first
-// character is in the block, and only the line end may hold line feeds
-// (LF, CR LF or LF LF; a CR alone has none).
+// character is in the block, and only the line end may hold line feeds.
 void ListingLines::passOverPlainLine(PlainLine line)
 {
-    const uint8_t* text = reader_.cursor();
-    uint32_t lineFeeds = (text[line.textLength] == LF ? 1U : 0U) + (line.length - line.textLength == 2 ? 1U : 0U);
     reader_.passOver(line.length);
-    reader_.lineFeedsRead += lineFeeds;
+    reader_.lineFeedsRead += line.lineFeeds;
 }
 
 // Any other line: its text, its line end and what joins it, as they come.

@@ -32,10 +32,11 @@ struct LineNumbers {
 };
 
 // A source line that is copied into the listing in one move: its length
-// with the line end, and the length of its text alone.
+// with the line end, and the line feeds of its line end (LF, CR LF or
+// LF LF; a CR alone has none).
 struct PlainLine {
     size_t length = 0;
-    size_t textLength = 0;
+    uint32_t lineFeeds = 0;
 };
 
 // The line-end records of pass 2. The source is read a second time here, a
