@@ -67,8 +67,9 @@ size_t lineTextLength(const uint8_t* line, size_t count)
 // CR LF or LF LF line end, all in the block with the next line's first
 // character, which is neither a form feed nor a control character that
 // would join this line. Its length with the line end and the line feeds
-// in that line end; {0, 0} for any other line.
-PlainLine plainLine(const uint8_t* line, size_t count)
+// in that line end; {0, 0} for any other line. Inlined: it runs once a
+// line, and its result then stays in registers.
+[[gnu::always_inline]] inline PlainLine plainLine(const uint8_t* line, size_t count)
 {
     size_t text = lineTextLength(line, count);
     if (text + 1 >= count || (line[text] != CR && line[text] != LF)) return {};
@@ -105,8 +106,9 @@ void ListingLines::formatCodeBytes(uint8_t* out)
     line.count = 0;
 }
 
-// Line number, address field, code bytes and the input mark at `out`.
-void ListingLines::formatLinePrefix(uint8_t* out)
+// Line number, address field, code bytes and the input mark at `out`;
+// inlined into the line's path, which has the fields' state at hand.
+[[gnu::always_inline]] inline void ListingLines::formatLinePrefix(uint8_t* out)
 {
     std::memcpy(out, numbers.lineNumberText.data(), 6);
     out[6] = ' ';
