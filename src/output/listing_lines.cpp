@@ -82,6 +82,26 @@ size_t lineTextLength(const uint8_t* line, size_t count)
     return {end, lineFeeds};
 }
 
+// Copies a line of `count` bytes (1 or more) in pieces of 16, 8 or 4
+// bytes, the last of which overlaps the one before, with no call: most
+// lines are 10 to 40 bytes long, a size at which a call to memcpy costs
+// more than the copy.
+void copyLineText(uint8_t* to, const uint8_t* from, size_t count)
+{
+    if (count >= 16) {
+        for (size_t at = 0; at + 16 < count; at += 16) std::memcpy(to + at, from + at, 16);
+        std::memcpy(to + count - 16, from + count - 16, 16);
+    } else if (count >= 8) {
+        std::memcpy(to, from, 8);
+        std::memcpy(to + count - 8, from + count - 8, 8);
+    } else if (count >= 4) {
+        std::memcpy(to, from, 4);
+        std::memcpy(to + count - 4, from + count - 4, 4);
+    } else {
+        for (size_t at = 0; at < count; ++at) to[at] = from[at];
+    }
+}
+
 }  // namespace
 
 // Formats the address field at `out`.
@@ -260,18 +280,11 @@ std::string sixDigitLineNumber(uint32_t line)
     return std::string(6 - digits.size(), '0') + digits;
 }
 
-void ListingLines::lineListed()
-{
-    run_.editorLine = run_.editorLines.next();
-    if (listPlainLine()) return;
-    listLinePrefix();
-    listSourceLine();
-}
-
 // Nearly every listed line: a plain source line whose prefix and text both
 // fit in the listing's block go there together, without a call per part.
-// The same steps as listLinePrefix and listSourceLine, in their order.
-bool ListingLines::listPlainLine()
+// The same steps as listLinePrefix and listSourceLine, in their order;
+// inlined into lineListed, its only caller.
+[[gnu::always_inline]] inline bool ListingLines::listPlainLine()
 {
     constexpr size_t PREFIX_SIZE = LINE_PREFIX_WIDTH + 1;
     SourceReader& reader = reader_;
@@ -280,7 +293,7 @@ bool ListingLines::listPlainLine()
     if (line.length == 0 || listing_.room() < PREFIX_SIZE + line.length) return false;
     uint8_t* out = listing_.tail();
     formatLinePrefix(out);
-    std::memcpy(out + PREFIX_SIZE, text, line.length);
+    copyLineText(out + PREFIX_SIZE, text, line.length);
     listing_.keep(PREFIX_SIZE + line.length);
     advanceLineNumber();
     passOverPlainLine(line);
@@ -289,6 +302,14 @@ bool ListingLines::listPlainLine()
     copyRestOfStatement(true);
     if (hasDiagnostics()) listDiagnostics();
     return true;
+}
+
+void ListingLines::lineListed()
+{
+    run_.editorLine = run_.editorLines.next();
+    if (listPlainLine()) return;
+    listLinePrefix();
+    listSourceLine();
 }
 
 void ListingLines::lineUnlisted()
