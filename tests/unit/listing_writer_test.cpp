@@ -215,5 +215,28 @@ TEST(ListingWriter, SourceLinesAreListedAlikeWhereverTheBlocksEnd)
     }
 }
 
+// A source line is copied in pieces of several sizes by its length, and its
+// end is looked for many bytes at a time: comment lines of every length
+// from 1 to 40 characters, with a tab (a control character that the text
+// keeps) or a tilde at each place in turn, are listed as they are.
+TEST(ListingWriter, SourceLinesOfEveryLengthAreListedAsTheyAre)
+{
+    std::string source;
+    std::string expected;
+    int line = 0;
+    for (size_t length = 1; length <= 40; ++length) {
+        for (size_t mark = 0; mark < length; ++mark) {
+            std::string text = ";" + std::string(length - 1, 'a' + static_cast<char>(length % 26));
+            if (mark > 0) text[mark] = mark % 2 == 0 ? '\t' : '~';
+            text += length % 3 == 0 ? "\n" : "\r\n";
+            source += text;
+            expected += sourceLine(++line, text);
+        }
+    }
+    testing::MemoryRun run;
+    testing::assembleInMemory(run, testing::asm685(), source, {"+H0", "T"});
+    EXPECT_EQ(run.file("T.LST"), expected + CRLF);
+}
+
 }  // namespace
 }  // namespace xasm
