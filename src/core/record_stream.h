@@ -113,7 +113,10 @@ public:
     }
 
     // Pass 2: `count` bytes at once where the block holds them all, else
-    // nullptr (and nothing is read: they are read one by one then).
+    // nullptr (and nothing is read: they are read one by one then). The
+    // run may be loaded RUN_LOAD_WIDTH bytes wide, whatever its length:
+    // the bytes after it are the stream's or the slack after the block.
+    static constexpr size_t RUN_LOAD_WIDTH = MAX_LITERAL_BYTES;
     const uint8_t* getRun(size_t count)
     {
         if (count > INTER_BLOCK_SIZE - position_) return nullptr;
@@ -133,7 +136,9 @@ private:
     bool spill();
     void loadNextBlock();
 
-    std::array<uint8_t, INTER_BLOCK_SIZE> buffer_ {};
+    // A block and the slack that lets a run at its end be loaded wide;
+    // only the block is written and read.
+    std::array<uint8_t, INTER_BLOCK_SIZE + RUN_LOAD_WIDTH> buffer_ {};
     size_t position_ = 0;
     Platform* platform_ = nullptr;
     std::unique_ptr<File> file_;

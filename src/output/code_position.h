@@ -5,14 +5,21 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 namespace xasm {
 
 constexpr int LINE_BYTE_SLOTS = 8;
+// A run of code bytes from the record stream is stored this many bytes
+// wide, whatever its length: the arrays it goes to have that much room
+// after their last slot.
+inline constexpr size_t CODE_RUN_WIDTH = 8;
 
+// The first LINE_BYTE_SLOTS code bytes of the line (only `count` of the
+// slots count).
 struct LineBytes {
-    std::array<uint8_t, LINE_BYTE_SLOTS> bytes {};
+    std::array<uint8_t, LINE_BYTE_SLOTS + CODE_RUN_WIDTH> bytes {};
     int count = 0;
 };
 

@@ -3,8 +3,10 @@
 // one object file or one file per segment; or, with --binary, raw images.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <span>
 #include <string>
@@ -28,10 +30,11 @@ class SymbolTable;
 // Room for the longest record --srec-length allows; 16 unless it is given.
 constexpr int OBJECT_RECORD_BYTES = MAX_RECORD_LENGTH;
 
+// The data bytes of the record being filled (only `count` of them count).
 struct ObjectRecordBuffer {
     uint16_t address = 0;
     int count = 0;
-    std::array<uint8_t, OBJECT_RECORD_BYTES> data {};
+    std::array<uint8_t, OBJECT_RECORD_BYTES + CODE_RUN_WIDTH> data {};
 };
 
 // How the records or images are made, from the options of the run.
@@ -129,6 +132,28 @@ inline void emitObjectBytes(ObjectWriter& object, PassTwoState& pass2, const uin
     }
     line.count = listed;
     record.count = filled + count;
+}
+// The same for a run of 1 to CODE_RUN_WIDTH bytes that may be loaded that
+// wide (the record stream's runs): one load and two stores, no loop.
+inline void emitObjectRun(ObjectWriter& object, PassTwoState& pass2, const uint8_t* bytes, int count)
+{
+    ObjectRecordBuffer& record = object.record;
+    bool continues = object.recordsOnly && record.count > 0 && record.count + count <= object.settings.recordLength &&
+                     uint32_t {record.address} + static_cast<uint32_t>(record.count + count - 1) <= 0xFFFF;
+    if (!continues) {
+        emitObjectBytesOneByOne(object, pass2, bytes, count);
+        return;
+    }
+    pass2.passTwoLocation = static_cast<uint16_t>(pass2.passTwoLocation + count);
+    uint8_t word[CODE_RUN_WIDTH];
+    std::memcpy(word, bytes, CODE_RUN_WIDTH);
+    std::memcpy(record.data.data() + record.count, word, CODE_RUN_WIDTH);
+    record.count += count;
+    LineBytes& line = pass2.lineBytes;
+    if (line.count < LINE_BYTE_SLOTS) {
+        std::memcpy(line.bytes.data() + line.count, word, CODE_RUN_WIDTH);
+        line.count = std::min(line.count + count, LINE_BYTE_SLOTS);
+    }
 }
 // After a new location: the next byte opens a new object record there.
 void flushObjectRecord(ObjectWriter& object);

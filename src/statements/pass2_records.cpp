@@ -97,6 +97,9 @@ bool handleRecord(AsmState& state, RecordType type)
 
 bool dispatchRecord(AsmState& state) { return handleRecord(state, state.records.readByte()); }
 
+// The stream's runs of literal bytes go to the object eight bytes wide.
+static_assert(MAX_LITERAL_BYTES <= CODE_RUN_WIDTH && InterFile::RUN_LOAD_WIDTH >= CODE_RUN_WIDTH);
+
 // The two records of nearly every line, a listed line's end and its code
 // bytes, are told apart first, in the loop itself.
 void dispatchRecords(AsmState& state)
@@ -108,7 +111,7 @@ void dispatchRecords(AsmState& state)
         } else if (isLiteralBytesRecord(type)) {
             int count = literalByteCount(type);
             if (const uint8_t* run = state.records.readRun(static_cast<size_t>(count)))
-                emitObjectBytes(state.object, state.pass2, run, count);
+                emitObjectRun(state.object, state.pass2, run, count);
             else
                 handleBytesRecord(state, count);
         } else if (!handleRecord(state, type)) {
@@ -121,7 +124,7 @@ void handleBytesRecord(AsmState& state, int count)
 {
     // Straight from the stream's block where it holds them all.
     if (const uint8_t* run = state.records.readRun(static_cast<size_t>(count))) {
-        emitObjectBytes(state.object, state.pass2, run, count);
+        emitObjectRun(state.object, state.pass2, run, count);
         return;
     }
     for (int i = 0; i < count; ++i) emitObjectByte(state, state.records.readByte());
