@@ -279,7 +279,10 @@ void addObjectByte(ObjectWriter& object, uint16_t address, uint8_t byte)
     // $FFFF to $0000, a new record begins, as the listing shows it.
     bool wraps = record.count > 0 && uint32_t {record.address} + static_cast<uint32_t>(record.count) > 0xFFFF;
     if (record.count >= object.settings.recordLength || wraps) flushObjectRecord(object);
-    if (record.count == 0) record.address = address;
+    if (record.count == 0) {
+        record.address = address;
+        record.limit = object.recordsOnly ? std::min(object.settings.recordLength, 0x10000 - int {address}) : 0;
+    }
     record.data[static_cast<size_t>(record.count++)] = byte;
 }
 
@@ -307,6 +310,7 @@ void flushObjectRecord(ObjectWriter& object)
                                            record.address, record.data.data(), record.count));
     }
     record.count = 0;
+    record.limit = 0;
 }
 
 void switchSegmentFile(ObjectWriter& object, uint16_t slot)

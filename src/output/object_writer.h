@@ -34,6 +34,10 @@ constexpr int OBJECT_RECORD_BYTES = MAX_RECORD_LENGTH;
 struct ObjectRecordBuffer {
     uint16_t address = 0;
     int count = 0;
+    // The count up to which bytes may join the record with no other check:
+    // its length, or less where $FFFF would be passed; 0 while the record
+    // is empty or the bytes take the whole way (images, checks).
+    int limit = 0;
     std::array<uint8_t, OBJECT_RECORD_BYTES + CODE_RUN_WIDTH> data {};
 };
 
@@ -101,8 +105,7 @@ inline void emitObjectByte(ObjectWriter& object, PassTwoState& pass2, uint8_t by
     // line; a new record, a full one, a wrap past $FFFF and the images
     // take the whole way.
     ObjectRecordBuffer& record = object.record;
-    if (object.recordsOnly && record.count > 0 && record.count < object.settings.recordLength &&
-        uint32_t {record.address} + static_cast<uint32_t>(record.count) <= 0xFFFF) {
+    if (record.count < record.limit) {
         record.data[static_cast<size_t>(record.count++)] = byte;
         return;
     }
@@ -114,9 +117,7 @@ void emitObjectBytesOneByOne(ObjectWriter& object, PassTwoState& pass2, const ui
 inline void emitObjectBytes(ObjectWriter& object, PassTwoState& pass2, const uint8_t* bytes, int count)
 {
     ObjectRecordBuffer& record = object.record;
-    bool continues = object.recordsOnly && record.count > 0 && record.count + count <= object.settings.recordLength &&
-                     uint32_t {record.address} + static_cast<uint32_t>(record.count + count - 1) <= 0xFFFF;
-    if (!continues) {
+    if (record.count + count > record.limit) {
         emitObjectBytesOneByOne(object, pass2, bytes, count);
         return;
     }
@@ -138,9 +139,7 @@ inline void emitObjectBytes(ObjectWriter& object, PassTwoState& pass2, const uin
 inline void emitObjectRun(ObjectWriter& object, PassTwoState& pass2, const uint8_t* bytes, int count)
 {
     ObjectRecordBuffer& record = object.record;
-    bool continues = object.recordsOnly && record.count > 0 && record.count + count <= object.settings.recordLength &&
-                     uint32_t {record.address} + static_cast<uint32_t>(record.count + count - 1) <= 0xFFFF;
-    if (!continues) {
+    if (record.count + count > record.limit) {
         emitObjectBytesOneByOne(object, pass2, bytes, count);
         return;
     }

@@ -71,6 +71,18 @@ TEST(ObjectRecords, ARunOfBytesOverARecordsEndIsSplitThere)
               "S9030000FC\r\n");
 }
 
+// A record near $FFFF takes runs only up to $FFFF: the run that passes it
+// is split at $0000, where a new record begins.
+TEST(ObjectRecords, RunsJoinARecordOnlyUpToFFFF)
+{
+    testing::MemoryRun run;
+    testing::assembleInMemory(run, testing::asm685(), "\t.ORG\t$FFFC\r\n\t.DB\t1,2\r\n\t.DB\t3,4,5\r\n\t.DB\t6\r\n");
+    EXPECT_EQ(run.file("T.OBJ"),
+              "S107FFFC01020304F3\r\n"
+              "S10500000506EF\r\n"
+              "S9030000FC\r\n");
+}
+
 TEST(ObjectRecords, AnOriginChangeStartsANewRecordEvenWhenTheAddressContinues)
 {
     testing::MemoryRun run;
