@@ -65,7 +65,7 @@ struct ObjectFileOutput {
 
 struct ObjectWriter {
     ObjectSettings settings;
-    bool recordsOnly = true;  // settings.recordsOnly(), asked once a byte
+    bool recordsOnly = true;  // settings.recordsOnly(), asked once a record
     ObjectRecordBuffer record;
     bool separateFiles = false;
     std::vector<ObjectFileOutput> files;  // one, or one per distinct segment file name
