@@ -28,9 +28,10 @@ struct RecordStorage {
 // Builds one record line and its checksum at `out`, which has room for
 // RECORD_TEXT_ROOM characters; returns its length. The position and the
 // sum are locals, which stores through a char pointer cannot touch, so
-// that they stay in registers.
-size_t buildRecord(char* out, uint16_t format, std::string_view type, uint16_t address, const uint8_t* data,
-                   int count)
+// that they stay in registers. Inlined: each data record is built once,
+// with its format and type at hand.
+[[gnu::always_inline]] inline size_t buildRecord(char* out, uint16_t format, std::string_view type, uint16_t address,
+                                                 const uint8_t* data, int count)
 {
     char* at = out;
     unsigned sum = 0;
