@@ -90,18 +90,28 @@ public:
             token_.code = TK_BLANK;
             skipBlanks();
             return;
+        // A prefix letter without a quote after it begins a name, which
+        // the one name path after the switch reads.
         case 'B':
-        case 'b': prefixOrName(2); return;
+        case 'b':
+            if (prefixedOrLoneLetter(2)) return;
+            break;
         case 'D':
-        case 'd': prefixOrName(10); return;
+        case 'd':
+            if (prefixedOrLoneLetter(10)) return;
+            break;
         case 'O':
         case 'o':
         case 'Q':
-        case 'q': prefixOrName(8); return;
+        case 'q':
+            if (prefixedOrLoneLetter(8)) return;
+            break;
         case 'H':
         case 'h':
         case 'X':
-        case 'x': prefixOrName(16); return;
+        case 'x':
+            if (prefixedOrLoneLetter(16)) return;
+            break;
         case '$':
             consume();
             prefixedNumber(16);
@@ -239,13 +249,11 @@ private:
         }
     }
 
-    void prefixOrName(unsigned base)
+    // A prefix letter: false when a name begins with it (no quote after
+    // it in the block), else the prefixed number or the name is read.
+    bool prefixedOrLoneLetter(unsigned base)
     {
-        // Without a quote after it, the letter begins a name.
-        if (reader_.available() > 1 && reader_.cursor()[1] != '\'') {
-            name();
-            return;
-        }
+        if (reader_.available() > 1 && reader_.cursor()[1] != '\'') return false;
         consume();
         if (reader_.curChar == '\'') {
             consume();
@@ -253,12 +261,14 @@ private:
         } else {
             restOfName();
         }
+        return true;
     }
 
     // The name that begins at the current character: its first eight
     // characters judged and made capitals in one step (up to a _ or a .),
-    // unless the name goes on in the next block.
-    void name()
+    // unless the name goes on in the next block. Inlined: a name is the
+    // most common token.
+    [[gnu::always_inline]] void name()
     {
         const uint8_t* chars = reader_.cursor();
         size_t available = reader_.available();
@@ -266,7 +276,7 @@ private:
             uint64_t word = words::load(chars);
             size_t run = nameRunOf(NAME_CHARS, chars, available, word);
             if (run < available) {
-                word = words::upperCase(word);
+                word = words::nameCapitals(word);
                 words::store(token_.name, run < 8 ? words::keepBytes(word, run) : word);
                 token_.nameEmpty = false;
                 reader_.passOver(run);
@@ -302,7 +312,7 @@ private:
     }
 
     // A label's name, or the record of the name.
-    void nameRead()
+    [[gnu::always_inline]] void nameRead()
     {
         if (reader_.curChar == ':') {
             consume();
