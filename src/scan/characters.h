@@ -79,6 +79,10 @@ inline void storeBytes(char* to, uint64_t word)
 // so only the first mark is exact.
 constexpr uint64_t controlBytes(uint64_t word) { return (word - ONES * 32) & ~word & HIGH_BITS; }
 
+// The high bit of the first zero byte, and perhaps of later bytes (as
+// for controlBytes, only the first mark is exact).
+constexpr uint64_t zeroBytes(uint64_t word) { return (word - ONES) & ~word & HIGH_BITS; }
+
 // How many bytes come before the first marked one (8 when none is).
 constexpr size_t bytesBeforeMark(uint64_t marks) { return static_cast<size_t>(std::countr_zero(marks)) / 8; }
 

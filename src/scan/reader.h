@@ -123,6 +123,11 @@ struct SourceReader {
     // (Before the first character is read, nothing is available.)
     const uint8_t* cursor() const { return readPosition == 0 ? data : data + readPosition - 1; }
     size_t available() const { return readPosition == 0 ? 0 : validEnd - (readPosition - 1); }
+    // The same once a character has been read (a scanner's view: a name,
+    // a digit or a blank is the current character only after a read), so
+    // without the test for the start.
+    const uint8_t* cursorAfterRead() const { return data + readPosition - 1; }
+    size_t availableAfterRead() const { return validEnd - (readPosition - 1); }
     // Passes over `count` characters from the current one, exactly as that
     // many readChar calls would: none of them may be a line feed, and the
     // character after them must lie in the block (count < available()).

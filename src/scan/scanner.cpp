@@ -58,11 +58,12 @@ void prefetchLabelAfter(const uint8_t* bytes, size_t count, const SymbolTable& s
     if (lineFeed == nullptr) return;
     size_t at = static_cast<size_t>(static_cast<const uint8_t*>(lineFeed) - bytes) + 1;
     if (at + 8 >= count || !isLetter(bytes[at])) return;
-    // A name with _ or . is cut there: a wrong guess costs nothing.
+    // The label is what stands before a colon among the first nine bytes;
+    // they are not judged one by one: a wrong guess costs nothing.
     uint64_t word = words::load(bytes + at);
-    size_t run = words::lettersAndDigits(word);
-    if (bytes[at + run] != ':') return;
-    word = words::upperCase(word);
+    size_t run = words::bytesBeforeMark(words::zeroBytes(word ^ (words::ONES * ':')));
+    if (run == 8 && bytes[at + 8] != ':') return;
+    word = words::nameCapitals(word);
     SymbolName name;
     words::store(name, run < 8 ? words::keepBytes(word, run) : word);
     symbols.prefetch(name);
