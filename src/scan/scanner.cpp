@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string_view>
 
 #include "core/run_state.h"
 #include "scan/characters.h"
@@ -69,6 +70,13 @@ void prefetchLabelAfter(const uint8_t* bytes, size_t count, const SymbolTable& s
     symbols.prefetch(name);
 }
 
+// The characters that begin a name and nothing else: a letter that may
+// prefix a number (B'101') is left to the switch.
+constexpr std::array<bool, 256> PLAIN_NAME_START = characterSet([](uint8_t c) {
+    constexpr std::string_view PREFIXES = "BbDdOoQqHhXx";
+    return (isLetter(c) || c == '.' || c == '_') && PREFIXES.find(static_cast<char>(c)) == std::string_view::npos;
+});
+
 // One scan of one token.
 class TokenScan {
 public:
@@ -80,43 +88,48 @@ public:
     // that is not blank, so that neither pays a call per token.
     [[gnu::always_inline]] void scan()
     {
+        uint8_t c = reader_.curChar;
         token_.column = static_cast<uint8_t>(reader_.column() + 1);
         token_.sym = NO_SYMBOL;
-        token_.text[0] = static_cast<char>(reader_.curChar);
+        token_.text[0] = static_cast<char>(c);
         token_.textLength = 1;
-        uint8_t c = reader_.curChar;
+        // The most common token, a name, without the switch; the name path
+        // is inlined once.
+        if (PLAIN_NAME_START[c] || !otherToken(c)) name();
+    }
+
+private:
+    // Any token but a name that begins with no prefix letter: false when
+    // it is a name after all (a prefix letter without a quote after it).
+    [[gnu::always_inline]] bool otherToken(uint8_t c)
+    {
         switch (c) {
         case ' ':
         case TAB:
             token_.code = TK_BLANK;
             skipBlanks();
-            return;
-        // A prefix letter without a quote after it begins a name, which
-        // the one name path after the switch reads.
+            return true;
+        // A prefix letter without a quote after it begins a name.
         case 'B':
         case 'b':
-            if (prefixedOrLoneLetter(2)) return;
-            break;
+            return prefixedOrLoneLetter(2);
         case 'D':
         case 'd':
-            if (prefixedOrLoneLetter(10)) return;
-            break;
+            return prefixedOrLoneLetter(10);
         case 'O':
         case 'o':
         case 'Q':
         case 'q':
-            if (prefixedOrLoneLetter(8)) return;
-            break;
+            return prefixedOrLoneLetter(8);
         case 'H':
         case 'h':
         case 'X':
         case 'x':
-            if (prefixedOrLoneLetter(16)) return;
-            break;
+            return prefixedOrLoneLetter(16);
         case '$':
             consume();
             prefixedNumber(16);
-            return;
+            return true;
         case CR:
         case LF:
         case FF:
@@ -125,36 +138,36 @@ public:
             if (reader_.curChar == LF) consume();
             if (reader_.curChar == FF) consume();
             if (state().inPass1) prefetchLabelAfter(reader_.cursor(), reader_.available(), symbols());
-            return;
-        case '"': stringConstant(); return;
-        case '\'': characterConstant(); return;
-        case ';': comment(); return;
-        case ',': punctuation(TK_COMMA); return;
-        case ']': punctuation(TK_RBRACKET); return;
-        case '[': punctuation(TK_LBRACKET); return;
-        case ')': punctuation(TK_RPAREN); return;
-        case '(': punctuation(TK_LPAREN); return;
-        case '+': punctuation(TK_PLUS); return;
-        case '-': punctuation(TK_MINUS); return;
-        case '/': punctuation(TK_SLASH); return;
-        case '*': punctuation(TK_STAR); return;
-        case '@': punctuation(TK_AT); return;
+            return true;
+        case '"': stringConstant(); return true;
+        case '\'': characterConstant(); return true;
+        case ';': comment(); return true;
+        case ',': punctuation(TK_COMMA); return true;
+        case ']': punctuation(TK_RBRACKET); return true;
+        case '[': punctuation(TK_LBRACKET); return true;
+        case ')': punctuation(TK_RPAREN); return true;
+        case '(': punctuation(TK_LPAREN); return true;
+        case '+': punctuation(TK_PLUS); return true;
+        case '-': punctuation(TK_MINUS); return true;
+        case '/': punctuation(TK_SLASH); return true;
+        case '*': punctuation(TK_STAR); return true;
+        case '@': punctuation(TK_AT); return true;
         case '=':
             punctuation(TK_EQUAL);
             if (conditionOperators() && reader_.curChar == '=') consume();
-            return;
-        case '#': punctuation(TK_HASH); return;
-        case '~': symbolOperator(TK_NOT); return;
-        case '|': doubledOperator(TK_OR, TK_LOGICAL_OR); return;
-        case '&': doubledOperator(TK_AND, TK_LOGICAL_AND); return;
-        case '^': symbolOperator(TK_XOR); return;
-        case '%': symbolOperator(TK_MOD); return;
-        case '>': shiftOrCompare(TK_SHR, TK_GREATER); return;
-        case '<': shiftOrCompare(TK_SHL, TK_LESS); return;
+            return true;
+        case '#': punctuation(TK_HASH); return true;
+        case '~': symbolOperator(TK_NOT); return true;
+        case '|': doubledOperator(TK_OR, TK_LOGICAL_OR); return true;
+        case '&': doubledOperator(TK_AND, TK_LOGICAL_AND); return true;
+        case '^': symbolOperator(TK_XOR); return true;
+        case '%': symbolOperator(TK_MOD); return true;
+        case '>': shiftOrCompare(TK_SHR, TK_GREATER); return true;
+        case '<': shiftOrCompare(TK_SHL, TK_LESS); return true;
         case '!':
             if (conditionOperators()) {
                 logicalNot();
-                return;
+                return true;
             }
             break;
         case END_OF_DATA:
@@ -162,28 +175,26 @@ public:
                 // The end of an included file or an expansion ends its last
                 // line; the mark stays until the input is left.
                 token_.code = TK_EOL;
-                return;
+                return true;
             }
             state().sourceEnded = true;
             token_.code = TK_EOF;
             reader_.setColumn(1);
-            return;
+            return true;
         default: break;
         }
-        if (isLetter(c) || c == '.' || c == '_') {
-            name();
-        } else if (isDigit(c)) {
+        if (isDigit(c)) {
             number();
-        } else {
-            recordDiagnostic(state(), DIAG_UNRECOGNIZED_CHARACTER, reader_.column());
-            token_.code = TK_BLANK;
-            token_.textLength = 0;
-            consume();
-            skipBlanks();
+            return true;
         }
+        recordDiagnostic(state(), DIAG_UNRECOGNIZED_CHARACTER, reader_.column());
+        token_.code = TK_BLANK;
+        token_.textLength = 0;
+        consume();
+        skipBlanks();
+        return true;
     }
 
-private:
     void consume() { reader_.readChar(); }
 
     void skipBlanks() { skipBlankRun(reader_); }
