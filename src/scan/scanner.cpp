@@ -77,6 +77,10 @@ constexpr std::array<bool, 256> PLAIN_NAME_START = characterSet([](uint8_t c) {
     return (isLetter(c) || c == '.' || c == '_') && PREFIXES.find(static_cast<char>(c)) == std::string_view::npos;
 });
 
+class TokenScan;
+template <void (TokenScan::*step)()>
+void outOfLine(Scanner& scanner);
+
 // One scan of one token.
 class TokenScan {
 public:
@@ -139,8 +143,8 @@ private:
             if (reader_.curChar == FF) consume();
             if (state().inPass1) prefetchLabelAfter(reader_.cursor(), reader_.available(), symbols());
             return true;
-        case '"': stringConstant(); return true;
-        case '\'': characterConstant(); return true;
+        case '"': outOfLine<&TokenScan::stringConstant>(scanner_); return true;
+        case '\'': outOfLine<&TokenScan::characterConstant>(scanner_); return true;
         case ';': comment(); return true;
         case ',': punctuation(TK_COMMA); return true;
         case ']': punctuation(TK_RBRACKET); return true;
@@ -184,7 +188,7 @@ private:
         default: break;
         }
         if (isDigit(c)) {
-            number();
+            outOfLine<&TokenScan::number>(scanner_);
             return true;
         }
         recordDiagnostic(state(), DIAG_UNRECOGNIZED_CHARACTER, reader_.column());
@@ -271,7 +275,7 @@ private:
             consume();
             prefixedNumber(base);
         } else {
-            restOfName();
+            outOfLine<&TokenScan::restOfName>(scanner_);
         }
         return true;
     }
@@ -297,7 +301,7 @@ private:
             }
         }
         consume();
-        restOfName();
+        outOfLine<&TokenScan::restOfName>(scanner_);
     }
 
     // The first character has been consumed and stands in the token text.
@@ -525,6 +529,16 @@ private:
     SourceReader& reader_;
     Token& token_;
 };
+
+// A step of a scan that is rare or long, out of line and given only the
+// scanner: the scan inlined into the token loop then never has to keep
+// itself in memory for a call.
+template <void (TokenScan::*step)()>
+[[gnu::noinline]] void outOfLine(Scanner& scanner)
+{
+    TokenScan scan(scanner);
+    (scan.*step)();
+}
 
 }  // namespace
 
