@@ -549,9 +549,18 @@ void Scanner::nextNativeToken()
     // A run of blanks would only make a TK_BLANK token that is dropped at
     // once, so it is passed over before the scan.
     TokenScan scan(*this);
+    skipBlankRun(reader_);
+    scan.scan();
+    // A comment or a character that makes no token: the loop goes on out
+    // of line, so that the common single scan keeps few registers.
+    if (token_.code == TK_BLANK) nextNativeTokenAfterBlank();
+}
+
+void Scanner::nextNativeTokenAfterBlank()
+{
     do {
         skipBlankRun(reader_);
-        scan.scan();
+        scanNative();
     } while (token_.code == TK_BLANK);
 }
 

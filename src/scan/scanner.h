@@ -139,6 +139,7 @@ private:
     void scanNative();
     void scanClassic();
     void nextNativeToken();
+    [[gnu::noinline]] void nextNativeTokenAfterBlank();
     void nextClassicToken();
 
     SourceReader& reader_;
