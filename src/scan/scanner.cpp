@@ -78,8 +78,8 @@ constexpr std::array<bool, 256> PLAIN_NAME_START = characterSet([](uint8_t c) {
 });
 
 class TokenScan;
-template <void (TokenScan::*step)()>
-void outOfLine(Scanner& scanner);
+template <auto step, class... Args>
+[[gnu::noinline]] void outOfLine(Scanner& scanner, Args... args);
 
 // One scan of one token.
 class TokenScan {
@@ -188,7 +188,7 @@ private:
         default: break;
         }
         if (isDigit(c)) {
-            outOfLine<&TokenScan::number>(scanner_);
+            number();
             return true;
         }
         recordDiagnostic(state(), DIAG_UNRECOGNIZED_CHARACTER, reader_.column());
@@ -355,7 +355,7 @@ private:
 
     // A number with a leading digit: the run of hexadecimal digits (its
     // first MAX_DIGIT_RUN - 1 count), then the base chosen at its end.
-    void number()
+    [[gnu::always_inline]] void number()
     {
         bool leadingZero = false;
         if (reader_.curChar == '0') {
@@ -373,7 +373,7 @@ private:
         size_t run = runOf(HEX_DIGIT_CHARS, digits, available);
         if (run < available) {
             reader_.passOver(run);
-            numberValue(digits, std::min(run, COUNTED), leadingZero);
+            outOfLine<&TokenScan::numberValue>(scanner_, digits, std::min(run, COUNTED), leadingZero);
             return;
         }
         // The run goes on in the next block: its counted digits are kept.
@@ -381,7 +381,7 @@ private:
         size_t count = 0;
         for (; isHexDigit(reader_.curChar); consume())
             if (count < COUNTED) kept[count++] = reader_.curChar;
-        numberValue(kept.data(), count, leadingZero);
+        outOfLine<&TokenScan::numberValue>(scanner_, static_cast<const uint8_t*>(kept.data()), count, leadingZero);
     }
 
     // The value of the digits in the base their suffix (the current
@@ -533,11 +533,11 @@ private:
 // A step of a scan that is rare or long, out of line and given only the
 // scanner: the scan inlined into the token loop then never has to keep
 // itself in memory for a call.
-template <void (TokenScan::*step)()>
-[[gnu::noinline]] void outOfLine(Scanner& scanner)
+template <auto step, class... Args>
+[[gnu::noinline]] void outOfLine(Scanner& scanner, Args... args)
 {
     TokenScan scan(scanner);
-    (scan.*step)();
+    (scan.*step)(args...);
 }
 
 }  // namespace
