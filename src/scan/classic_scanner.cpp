@@ -217,7 +217,6 @@ private:
         }
         const SymbolRecord& record = symbols()[ref];
         token_.code = record.kind;
-        token_.symClass = record.symClass;
         token_.sym = ref;
         line().operand = keyword->operand;
         line().instruction = record.kind > TK_LAST_NON_MNEMONIC;
@@ -461,7 +460,6 @@ private:
         SymbolRef ref = userName(true);
         const SymbolRecord& record = symbols()[ref];
         token_.code = record.kind;
-        token_.symClass = record.symClass;
         token_.sym = ref;
         if (scanner_.uses && runState().inPass1 && (record.kind == TK_SYMBOL || record.kind == TK_UNDEFINED))
             scanner_.uses->occurrence(ref, runState().lineNumber + 1);
@@ -480,7 +478,6 @@ private:
     {
         const SymbolRecord& record = symbols()[ref];
         token_.code = record.kind;
-        token_.symClass = record.symClass;
         token_.sym = ref;
     }
 
@@ -587,7 +584,6 @@ private:
         }
         const SymbolRecord& record = symbols()[ref];
         token_.code = record.kind;
-        token_.symClass = record.symClass;
         line().expectOperand = false;
         return true;
     }

@@ -338,7 +338,6 @@ private:
         SymbolRef ref = symbols().lookup(token_.name, true);
         const SymbolRecord& record = symbols()[ref];
         token_.code = record.kind;
-        token_.symClass = record.symClass;
         token_.sym = ref;
         if (uses() && state().inPass1 && (record.kind == TK_SYMBOL || record.kind == TK_UNDEFINED))
             uses()->occurrence(ref, state().lineNumber + 1);
@@ -432,7 +431,6 @@ private:
         SymbolRef ref = symbols().lookupHidden(token_.name);
         const SymbolRecord& record = symbols()[ref];
         token_.code = record.kind;
-        token_.symClass = record.symClass;
         token_.sym = ref;
     }
 
