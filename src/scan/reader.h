@@ -77,6 +77,10 @@ struct SourceReader {
     size_t validEnd = 0;  // one past the last byte of file data
     bool exhausted = false;
     NestedInput* nested = nullptr;  // null while the source file itself is read
+    // Counts every change of the block being read (a block delivered by
+    // any input, an input returned to): a place in `data` stands for the
+    // same byte only while this stays.
+    uint64_t blockChanges = 0;
 
     uint8_t curChar = END_OF_DATA;
     // Line feeds read so far: the line an editor shows is this plus 1. The

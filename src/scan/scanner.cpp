@@ -46,28 +46,53 @@ Conversion convertDigits(const uint8_t* digits, size_t count, unsigned base)
     return conversion;
 }
 
-// The label of the line after the one that starts at `bytes[0]`: its index
-// slot is asked for now, a line before its lookup, so that a new label of a
-// large table does not keep the scan waiting for its slot. It is a hint
-// only, so it is kept cheap: the next line feed ends the line, and the
-// look stops eight bytes before the end of the block. The names of the
-// operands are mostly those of lines just before (their slots are in the
-// cache) and are not looked at.
-void prefetchLabelAfter(const uint8_t* bytes, size_t count, const SymbolTable& symbols)
+// Asks for the index slot of the label of the line that starts at `at`
+// (`count` bytes of the block from there), so that a new label of a large
+// table does not keep the scan waiting for its slot. It is a hint only, so
+// it is kept cheap: the label is what stands before a colon among the
+// first nine bytes; they are not judged one by one: a wrong guess costs
+// nothing.
+void prefetchLabelAt(const uint8_t* at, size_t count, const SymbolTable& symbols)
 {
-    const void* lineFeed = std::memchr(bytes, LF, count);
-    if (lineFeed == nullptr) return;
-    size_t at = static_cast<size_t>(static_cast<const uint8_t*>(lineFeed) - bytes) + 1;
-    if (at + 8 >= count || !isLetter(bytes[at])) return;
-    // The label is what stands before a colon among the first nine bytes;
-    // they are not judged one by one: a wrong guess costs nothing.
-    uint64_t word = words::load(bytes + at);
+    if (count <= 8 || !isLetter(at[0])) return;
+    uint64_t word = words::load(at);
     size_t run = words::bytesBeforeMark(words::zeroBytes(word ^ (words::ONES * ':')));
-    if (run == 8 && bytes[at + 8] != ':') return;
+    if (run == 8 && at[8] != ':') return;
     word = words::nameCapitals(word);
     SymbolName name;
     words::store(name, run < 8 ? words::keepBytes(word, run) : word);
     symbols.prefetch(name);
+}
+
+// At each line end the look-ahead passes over one more line of the block,
+// the next line feed ending it, and asks for the slot of the label after
+// it, which is then LABEL_LOOK_LINES lines ahead: time enough for a slot
+// at a random place of a large table. It starts again, that many lines
+// ahead, where the scan has caught up with it or the block has changed.
+// The names of the operands are mostly those of lines just before (their
+// slots are in the cache) and are not looked at.
+void lookAheadForLabels(LabelLookAhead& look, const SourceReader& reader, const SymbolTable& symbols)
+{
+    const uint8_t* here = reader.cursorAfterRead();
+    const uint8_t* end = here + reader.availableAfterRead();
+    if (look.block != reader.blockChanges || look.at < here) {
+        look.block = reader.blockChanges;
+        look.at = here;
+        look.linesAhead = 0;
+    } else {
+        --look.linesAhead;  // the scan has come a line nearer
+    }
+    while (look.linesAhead < LABEL_LOOK_LINES) {
+        const void* lineFeed = std::memchr(look.at, LF, static_cast<size_t>(end - look.at));
+        if (lineFeed == nullptr) {
+            // The rest of the block has no line end: nothing more to see.
+            look.linesAhead = LABEL_LOOK_LINES;
+            return;
+        }
+        look.at = static_cast<const uint8_t*>(lineFeed) + 1;
+        ++look.linesAhead;
+        prefetchLabelAt(look.at, static_cast<size_t>(end - look.at), symbols);
+    }
 }
 
 // The characters that begin a name and nothing else: a letter that may
@@ -141,7 +166,7 @@ private:
             consume();
             if (reader_.curChar == LF) consume();
             if (reader_.curChar == FF) consume();
-            if (state().inPass1) prefetchLabelAfter(reader_.cursor(), reader_.available(), symbols());
+            if (state().inPass1) lookAheadForLabels(scanner_.labelLook(), reader_, symbols());
             return true;
         case '"': outOfLine<&TokenScan::stringConstant>(scanner_); return true;
         case '\'': outOfLine<&TokenScan::characterConstant>(scanner_); return true;
