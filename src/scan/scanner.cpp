@@ -23,6 +23,10 @@ constexpr int MAX_DIGIT_RUN = 255;  // the leading "0" of the run included
 using namespace chars;
 
 constexpr std::array<bool, 256> HEX_DIGIT_CHARS = characterSet([](uint8_t c) { return isHexDigit(c); });
+// What may follow a number's digits and choose its base (or make it a
+// local label).
+constexpr std::array<bool, 256> BASE_SUFFIX =
+    characterSet([](uint8_t c) { return std::string_view("$OoQqHh").find(static_cast<char>(c)) != std::string_view::npos; });
 
 // The digits of a number in one base, up to the first that is not one of
 // its digits. The value is kept modulo 2^32, so its low 16 bits are the
@@ -424,7 +428,10 @@ private:
             return;
         }
         uint32_t value;
-        if (suffix == 'O' || suffix == 'o' || suffix == 'Q' || suffix == 'q') {
+        if (!decimal.stopped && !leadingZero && !BASE_SUFFIX[suffix]) {
+            // The common case, decimal digits alone (the last no B or D).
+            value = decimal.value;
+        } else if (suffix == 'O' || suffix == 'o' || suffix == 'Q' || suffix == 'q') {
             value = convertDigits(digits, count, 8).value;
             consume();
         } else if (suffix == 'H' || suffix == 'h') {
