@@ -298,7 +298,7 @@ private:
     // it in the block), else the prefixed number or the name is read.
     bool prefixedOrLoneLetter(unsigned base)
     {
-        if (reader_.available() > 1 && reader_.cursor()[1] != '\'') return false;
+        if (reader_.availableAfterRead() > 1 && reader_.cursorAfterRead()[1] != '\'') return false;
         consume();
         if (reader_.curChar == '\'') {
             consume();
@@ -315,8 +315,8 @@ private:
     // most common token.
     [[gnu::always_inline]] void name()
     {
-        const uint8_t* chars = reader_.cursor();
-        size_t available = reader_.available();
+        const uint8_t* chars = reader_.cursorAfterRead();
+        size_t available = reader_.availableAfterRead();
         if (available > 8) {
             uint64_t word = words::load(chars);
             size_t run = nameRunOf(NAME_CHARS, chars, available, word);
@@ -396,8 +396,8 @@ private:
             }
         }
         constexpr size_t COUNTED = MAX_DIGIT_RUN - 1;
-        const uint8_t* digits = reader_.cursor();
-        size_t available = reader_.available();
+        const uint8_t* digits = reader_.cursorAfterRead();
+        size_t available = reader_.availableAfterRead();
         size_t run = runOf(HEX_DIGIT_CHARS, digits, available);
         if (run < available) {
             reader_.passOver(run);
