@@ -55,38 +55,43 @@ public:
     // that is not blank, so that neither pays a call per token.
     [[gnu::always_inline]] void scan()
     {
-        token_.sym = NO_SYMBOL;
-        token_.nameEmpty = true;
-        if (line().queued > 0) {
+        // Held in locals: a store into the token's characters could
+        // otherwise change them, as far as the compiler knows.
+        SourceReader& reader = reader_;
+        Token& token = token_;
+        ClassicLine& line = scanner_.line_;
+        token.sym = NO_SYMBOL;
+        token.nameEmpty = true;
+        if (line.queued > 0) {
             takeQueued();
             return;
         }
-        if (line().heldChar != 0) {
+        if (line.heldChar != 0) {
             heldName();
             return;
         }
-        token_.column = static_cast<uint8_t>(reader_.column() + 1);
-        token_.text[0] = static_cast<char>(reader_.curChar);
-        token_.textLength = 1;
-        uint8_t c = reader_.curChar;
+        token.column = static_cast<uint8_t>(reader.column() + 1);
+        token.text[0] = static_cast<char>(reader.curChar);
+        token.textLength = 1;
+        uint8_t c = reader.curChar;
         if (c == CR || c == LF || c == FF) {
             lineEnd();
             return;
         }
         if (c == END_OF_DATA) {
-            if (reader_.nested) {
+            if (reader.nested) {
                 // The end of an included file or an expansion ends its last
                 // line; the mark stays until the input is left.
-                token_.code = TK_EOL;
-                line().startLine();
+                token.code = TK_EOL;
+                line.startLine();
                 return;
             }
             runState().sourceEnded = true;
-            token_.code = TK_EOF;
-            reader_.setColumn(1);
+            token.code = TK_EOF;
+            reader.setColumn(1);
             return;
         }
-        switch (line().field) {
+        switch (line.field) {
         case Field::LineStart: lineStart(); return;
         case Field::Opcode: opcodeField(); return;
         case Field::Operand: operandField(); return;
