@@ -117,8 +117,9 @@ constexpr uint64_t upperCase(uint64_t word)
 }
 
 // The word with its lower-case letters made capitals, for a word whose
-// bytes are all name characters (letters, digits, _ and .) up to where a
-// name ends: of those only the small letters have both 0x40 and 0x20 set,
+// bytes are all name characters (letters, digits, _ and ., and $ in the
+// classic syntax) up to where a name ends: of those only the small
+// letters have both 0x40 and 0x20 set,
 // so clearing 0x20 where 0x40 is set changes them alone. The bytes after
 // the name come out of it changed; keepBytes replaces them.
 constexpr uint64_t nameCapitals(uint64_t word) { return word & ~((word & ONES * 0x40) >> 1); }
@@ -152,12 +153,13 @@ constexpr bool agreesWithTables()
 }
 static_assert(agreesWithTables());
 
-// nameCapitals agrees with toUpper on every name character, in each place.
+// nameCapitals agrees with toUpper on every name character of either
+// syntax, in each place.
 constexpr bool nameCapitalsAgree()
 {
     for (int c = 0; c < 256; ++c) {
         auto byte = static_cast<uint8_t>(c);
-        if (!(isLetter(byte) || isDigit(byte) || byte == '_' || byte == '.')) continue;
+        if (!(isLetter(byte) || isDigit(byte) || byte == '_' || byte == '.' || byte == '$')) continue;
         for (int place = 0; place < 8; ++place) {
             for (uint64_t others : {ONES * 'a', ONES * 'Z', ONES * '_', ONES * '.', ONES * '9'}) {
                 uint64_t mask = uint64_t {0xFF} << (8 * place);

@@ -535,7 +535,7 @@ private:
         static_assert(MAX_TOKEN_TEXT > LONG_NAME_LENGTH && LONG_NAME_LENGTH > 8);
         // Beyond the name the text and upper_ hold leftovers that no one reads.
         words::storeBytes(token.text.data() + 1, word);
-        uint64_t upperWord = words::upperCase(word);
+        uint64_t upperWord = words::nameCapitals(word);
         auto first = static_cast<uint8_t>(toUpper(static_cast<uint8_t>(token.text[0])));
         upper_[0] = static_cast<char>(first);
         words::storeBytes(upper_.data() + 1, upperWord);
