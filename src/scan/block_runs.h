@@ -37,8 +37,8 @@ inline size_t nameRunOf(const std::array<bool, 256>& set, const uint8_t* chars, 
 inline void skipBlankRun(SourceReader& reader)
 {
     if (!chars::BLANKS[reader.curChar]) return;
-    const uint8_t* bytes = reader.cursor();
-    size_t available = reader.available();
+    const uint8_t* bytes = reader.cursorAfterRead();
+    size_t available = reader.availableAfterRead();
     if (available > 8) {
         size_t run = chars::words::bytesBeforeMark(chars::words::load(bytes) ^ chars::words::BLANK_WORD);
         if (run < 8 && bytes[run] != TAB) {

@@ -79,6 +79,10 @@ inline void storeBytes(char* to, uint64_t word)
 // so only the first mark is exact.
 constexpr uint64_t controlBytes(uint64_t word) { return (word - ONES * 32) & ~word & HIGH_BITS; }
 
+// The high bit of the first zero byte, and perhaps of later bytes (as
+// for controlBytes, only the first mark is exact).
+constexpr uint64_t zeroBytes(uint64_t word) { return (word - ONES) & ~word & HIGH_BITS; }
+
 // How many bytes come before the first marked one (8 when none is).
 constexpr size_t bytesBeforeMark(uint64_t marks) { return static_cast<size_t>(std::countr_zero(marks)) / 8; }
 
@@ -112,6 +116,14 @@ constexpr uint64_t upperCase(uint64_t word)
     return word - (lower >> 2);
 }
 
+// The word with its lower-case letters made capitals, for a word whose
+// bytes are all name characters (letters, digits, _ and ., and $ in the
+// classic syntax) up to where a name ends: of those only the small
+// letters have both 0x40 and 0x20 set,
+// so clearing 0x20 where 0x40 is set changes them alone. The bytes after
+// the name come out of it changed; keepBytes replaces them.
+constexpr uint64_t nameCapitals(uint64_t word) { return word & ~((word & ONES * 0x40) >> 1); }
+
 // The first `count` bytes of `word` (count < 8), blanks after them.
 constexpr uint64_t keepBytes(uint64_t word, size_t count)
 {
@@ -140,6 +152,26 @@ constexpr bool agreesWithTables()
     return true;
 }
 static_assert(agreesWithTables());
+
+// nameCapitals agrees with toUpper on every name character of either
+// syntax, in each place.
+constexpr bool nameCapitalsAgree()
+{
+    for (int c = 0; c < 256; ++c) {
+        auto byte = static_cast<uint8_t>(c);
+        if (!(isLetter(byte) || isDigit(byte) || byte == '_' || byte == '.' || byte == '$')) continue;
+        for (int place = 0; place < 8; ++place) {
+            for (uint64_t others : {ONES * 'a', ONES * 'Z', ONES * '_', ONES * '.', ONES * '9'}) {
+                uint64_t mask = uint64_t {0xFF} << (8 * place);
+                uint64_t word = (others & ~mask) | (static_cast<uint64_t>(c) << (8 * place));
+                if (static_cast<uint8_t>(nameCapitals(word) >> (8 * place)) != static_cast<uint8_t>(toUpper(byte)))
+                    return false;
+            }
+        }
+    }
+    return true;
+}
+static_assert(nameCapitalsAgree());
 static_assert(bytesBeforeMark(0) == 8 && bytesBeforeMark(0x8000) == 1);
 
 }  // namespace words

@@ -55,38 +55,43 @@ public:
     // that is not blank, so that neither pays a call per token.
     [[gnu::always_inline]] void scan()
     {
-        token_.sym = NO_SYMBOL;
-        token_.nameEmpty = true;
-        if (line().queued > 0) {
+        // Held in locals: a store into the token's characters could
+        // otherwise change them, as far as the compiler knows.
+        SourceReader& reader = reader_;
+        Token& token = token_;
+        ClassicLine& line = scanner_.line_;
+        token.sym = NO_SYMBOL;
+        token.nameEmpty = true;
+        if (line.queued > 0) {
             takeQueued();
             return;
         }
-        if (line().heldChar != 0) {
+        if (line.heldChar != 0) {
             heldName();
             return;
         }
-        token_.column = static_cast<uint8_t>(reader_.column() + 1);
-        token_.text[0] = static_cast<char>(reader_.curChar);
-        token_.textLength = 1;
-        uint8_t c = reader_.curChar;
+        token.column = static_cast<uint8_t>(reader.column() + 1);
+        token.text[0] = static_cast<char>(reader.curChar);
+        token.textLength = 1;
+        uint8_t c = reader.curChar;
         if (c == CR || c == LF || c == FF) {
             lineEnd();
             return;
         }
         if (c == END_OF_DATA) {
-            if (reader_.nested) {
+            if (reader.nested) {
                 // The end of an included file or an expansion ends its last
                 // line; the mark stays until the input is left.
-                token_.code = TK_EOL;
-                line().startLine();
+                token.code = TK_EOL;
+                line.startLine();
                 return;
             }
             runState().sourceEnded = true;
-            token_.code = TK_EOF;
-            reader_.setColumn(1);
+            token.code = TK_EOF;
+            reader.setColumn(1);
             return;
         }
-        switch (line().field) {
+        switch (line.field) {
         case Field::LineStart: lineStart(); return;
         case Field::Opcode: opcodeField(); return;
         case Field::Operand: operandField(); return;
@@ -136,12 +141,14 @@ private:
     // Column 1: a label, a comment line, or the blank before the opcode.
     void lineStart()
     {
-        uint8_t c = reader_.curChar;
+        SourceReader& reader = reader_;  // held: see scan()
+        Token& token = token_;
+        uint8_t c = reader.curChar;
         if (c == ' ' || c == TAB) {
             skipBlanks();
-            token_.code = TK_BLANK;
+            token.code = TK_BLANK;
             line().field = Field::Opcode;
-            if (reader_.curChar == '*') comment();  // the first non-blank character
+            if (reader.curChar == '*') comment();  // the first non-blank character
             return;
         }
         if (c == '*' || c == ';') {
@@ -155,27 +162,29 @@ private:
         }
         if (!startsName(c)) {
             // No label can start so; the line is read as if it had none.
-            reader_.consumeWhile<RunKind::Generic>(NOT_FIELD_END, [](const uint8_t*, size_t) {});
-            recordDiagnostic(runState(), DIAG_NOT_IDENTIFIER, reader_.column());
-            token_.code = TK_BLANK;
+            reader.consumeWhile<RunKind::Generic>(NOT_FIELD_END, [](const uint8_t*, size_t) {});
+            recordDiagnostic(runState(), DIAG_NOT_IDENTIFIER, reader.column());
+            token.code = TK_BLANK;
             return;
         }
         consume();
         scanName();
-        if (reader_.curChar == ':') consume();
+        if (reader.curChar == ':') consume();
         SymbolRef ref = userName(true);
         symbols().setDefinitionSpelling(ref, spelling());
-        token_.code = TK_LABEL;
-        token_.sym = ref;
+        token.code = TK_LABEL;
+        token.sym = ref;
         line().labelSeen = true;
     }
 
     void opcodeField()
     {
-        uint8_t c = reader_.curChar;
+        SourceReader& reader = reader_;  // held: see scan()
+        Token& token = token_;
+        uint8_t c = reader.curChar;
         if (c == ' ' || c == TAB) {
             skipBlanks();
-            token_.code = TK_BLANK;
+            token.code = TK_BLANK;
             return;
         }
         if (c == ';' || (c == '*' && !line().labelSeen)) {
@@ -199,8 +208,8 @@ private:
             ref = userName(false);
             if (ref != NO_SYMBOL && symbols()[ref].kind == TK_MACRO) {
                 // A macro call: the arguments are read as text.
-                token_.code = TK_MACRO;
-                token_.sym = ref;
+                token.code = TK_MACRO;
+                token.sym = ref;
                 line().operand = ClassicOperand::Raw;
                 line().instruction = false;
                 line().field = Field::Operand;
@@ -209,16 +218,15 @@ private:
             }
             keyword = ref != NO_SYMBOL ? keywordOfCode(symbols()[ref].kind, symbols()[ref].value) : nullptr;
             if (!keyword) {
-                token_.code = TK_UNDEFINED;
+                token.code = TK_UNDEFINED;
                 line().field = Field::Comment;
                 line().heldChar = 0;
                 return;
             }
         }
         const SymbolRecord& record = symbols()[ref];
-        token_.code = record.kind;
-        token_.symClass = record.symClass;
-        token_.sym = ref;
+        token.code = record.kind;
+        token.sym = ref;
         line().operand = keyword->operand;
         line().instruction = record.kind > TK_LAST_NON_MNEMONIC;
         line().field = keyword->operand == ClassicOperand::None ? Field::Comment : Field::Operand;
@@ -319,7 +327,9 @@ private:
 
     void operandToken(bool first = false)
     {
-        uint8_t c = reader_.curChar;
+        SourceReader& reader = reader_;  // held: see scan()
+        Token& token = token_;
+        uint8_t c = reader.curChar;
         bool operandExpected = line().expectOperand;
         bool afterComma = line().afterComma;
         line().afterComma = false;
@@ -376,12 +386,12 @@ private:
         case '|': doubled(TK_OR, TK_LOGICAL_OR); return;
         case '=':
             punctuation(TK_EQUAL);
-            if (reader_.curChar == '=') consume();
+            if (reader.curChar == '=') consume();
             return;
         case '!':
             punctuation(TK_LOGICAL_NOT);
-            if (reader_.curChar == '=') {
-                token_.code = TK_NOT_EQUAL;
+            if (reader.curChar == '=') {
+                token.code = TK_NOT_EQUAL;
                 consume();
             }
             return;
@@ -389,9 +399,9 @@ private:
         case '>': angle('>'); return;
         default: break;
         }
-        recordDiagnostic(runState(), DIAG_UNRECOGNIZED_CHARACTER, reader_.column());
-        token_.code = TK_BLANK;
-        token_.textLength = 0;
+        recordDiagnostic(runState(), DIAG_UNRECOGNIZED_CHARACTER, reader.column());
+        token.code = TK_BLANK;
+        token.textLength = 0;
         consume();
     }
 
@@ -433,16 +443,18 @@ private:
     // an instruction's operand, X alone (0,X), or the function HI( or LO(.
     void nameOperand(bool first, bool afterComma = false)
     {
+        SourceReader& reader = reader_;  // held: see scan()
+        Token& token = token_;
         scanName();
         line().expectOperand = false;
-        if (length_ == 2 && reader_.curChar == '(') {
+        if (length_ == 2 && reader.curChar == '(') {
             if (upper_[0] == 'H' && upper_[1] == 'I') {
-                token_.code = TK_HI;
+                token.code = TK_HI;
                 line().expectOperand = true;
                 return;
             }
             if (upper_[0] == 'L' && upper_[1] == 'O') {
-                token_.code = TK_LO;
+                token.code = TK_LO;
                 line().expectOperand = true;
                 return;
             }
@@ -453,16 +465,15 @@ private:
                 keywordToken(reg);
                 return;
             }
-            if (reg != NO_SYMBOL && length_ == 1 && endsField(reader_.curChar)) {
+            if (reg != NO_SYMBOL && length_ == 1 && endsField(reader.curChar)) {
                 indexAlone(reg);
                 return;
             }
         }
         SymbolRef ref = userName(true);
         const SymbolRecord& record = symbols()[ref];
-        token_.code = record.kind;
-        token_.symClass = record.symClass;
-        token_.sym = ref;
+        token.code = record.kind;
+        token.sym = ref;
         if (scanner_.uses && runState().inPass1 && (record.kind == TK_SYMBOL || record.kind == TK_UNDEFINED))
             scanner_.uses->occurrence(ref, runState().lineNumber + 1);
     }
@@ -480,7 +491,6 @@ private:
     {
         const SymbolRecord& record = symbols()[ref];
         token_.code = record.kind;
-        token_.symClass = record.symClass;
         token_.sym = ref;
     }
 
@@ -501,8 +511,9 @@ private:
     // block is judged, copied and made capitals eight bytes at a time.
     void scanName()
     {
-        const uint8_t* chars = reader_.cursor();
-        size_t available = reader_.available();
+        SourceReader& reader = reader_;  // held: see scan()
+        const uint8_t* chars = reader.cursor();
+        size_t available = reader.available();
         if (available > 8) {
             uint64_t word = words::load(chars);
             size_t run = nameRunOf(CLASSIC_NAME_CHARS, chars, available, word);
@@ -518,26 +529,28 @@ private:
     // what follows them, in `word`) after the consumed first one.
     void nameFromBlock(const uint8_t* chars, size_t run, uint64_t word)
     {
+        SourceReader& reader = reader_;  // held: see scan()
+        Token& token = token_;
         size_t length = run + 1;
         static_assert(MAX_TOKEN_TEXT > LONG_NAME_LENGTH && LONG_NAME_LENGTH > 8);
         // Beyond the name the text and upper_ hold leftovers that no one reads.
-        words::storeBytes(token_.text.data() + 1, word);
-        uint64_t upperWord = words::upperCase(word);
-        auto first = static_cast<uint8_t>(toUpper(static_cast<uint8_t>(token_.text[0])));
+        words::storeBytes(token.text.data() + 1, word);
+        uint64_t upperWord = words::nameCapitals(word);
+        auto first = static_cast<uint8_t>(toUpper(static_cast<uint8_t>(token.text[0])));
         upper_[0] = static_cast<char>(first);
         words::storeBytes(upper_.data() + 1, upperWord);
         if (run > 8) {
             size_t copied = std::min(run, MAX_TOKEN_TEXT - 1);
-            std::memcpy(token_.text.data() + 9, chars + 8, copied - 8);
+            std::memcpy(token.text.data() + 9, chars + 8, copied - 8);
             for (size_t i = 8; i < run && i + 1 < LONG_NAME_LENGTH; ++i) upper_[i + 1] = toUpper(chars[i]);
         }
-        reader_.passOver(run);
-        token_.textLength = static_cast<uint16_t>(std::min(length, MAX_TOKEN_TEXT));
-        if (length > LONG_NAME_LENGTH) recordDiagnostic(runState(), DIAG_NAME_CUT, reader_.column());
+        reader.passOver(run);
+        token.textLength = static_cast<uint16_t>(std::min(length, MAX_TOKEN_TEXT));
+        if (length > LONG_NAME_LENGTH) recordDiagnostic(runState(), DIAG_NAME_CUT, reader.column());
         length_ = std::min(length, LONG_NAME_LENGTH);
         uint64_t name = first | (upperWord << 8);
-        words::store(token_.name, length_ < 8 ? words::keepBytes(name, length_) : name);
-        token_.nameEmpty = false;
+        words::store(token.name, length_ < 8 ? words::keepBytes(name, length_) : name);
+        token.nameEmpty = false;
     }
 
     // The name read run by run, for one that may go on in the next block.
@@ -587,7 +600,6 @@ private:
         }
         const SymbolRecord& record = symbols()[ref];
         token_.code = record.kind;
-        token_.symClass = record.symClass;
         line().expectOperand = false;
         return true;
     }

@@ -66,17 +66,16 @@ public:
     {
     }
 
-    Operand parse()
+    // The operand from the current token, or, when `first` is given, from
+    // the element it begins with (consumed already, by parseOperand).
+    Operand parse(const ExprElement* first)
     {
         ExprFile& x = exprs_;
         Operand result;
-        ExprElement first;
-        bool firstTaken = takeLoneConstant(result, first);
-        if (firstTaken && result.resolved) return result;
         emitElement(x, state_, EL_HEADER, 0, NO_SYMBOL, 0);
         x.exprStart = static_cast<uint16_t>(x.exprCount - 1);
-        if (firstTaken) emit(first.code, first.value(), first.symbolRef(), first.column);
-        parseExpression(firstTaken);
+        if (first) emit(first->code, first->value(), first->symbolRef(), first->column);
+        parseExpression(first != nullptr);
         if (overflow_) {
             // The operand was too deep or too long to keep: it counts as
             // empty, so every pass sees the same value, 0.
@@ -93,34 +92,6 @@ public:
     }
 
 private:
-    // The most common operand, a number, `*` or a symbol with a value standing
-    // alone, needs neither storing nor evaluating. When the operand goes on
-    // after it, `first` is the element it begins with, already consumed.
-    bool takeLoneConstant(Operand& result, ExprElement& first)
-    {
-        uint16_t value;
-        SymbolRef symbol = NO_SYMBOL;
-        uint8_t code = TK_NUMBER;
-        switch (token_.code) {
-        case TK_NUMBER: value = token_.value; break;
-        case TK_STAR: value = star_; break;
-        case TK_SYMBOL:
-            if (token_.sym == NO_SYMBOL || !symbols_[token_.sym].valueKnown) return false;
-            symbol = token_.sym;
-            value = symbols_[symbol].value;
-            code = TK_SYMBOL;
-            break;
-        default: return false;
-        }
-        first = makeElement(code, code == TK_NUMBER ? value : 0, symbol, token_.column);
-        scanner_.nextToken();
-        if (isTerminator(token_.code)) {
-            result = {true, value};
-            exprs_.exprStart = exprs_.exprCount;
-        }
-        return true;
-    }
-
     void emit(uint8_t code, uint16_t value, SymbolRef symbol, uint8_t column)
     {
         if (overflow_) return;
@@ -347,14 +318,59 @@ private:
 
 }  // namespace
 
+namespace {
+
+// The value of a token that may stand alone as an operand: a number, `*`
+// or a symbol with a value; its element's code and symbol too.
+struct LoneConstant {
+    uint16_t value = 0;
+    SymbolRef symbol = NO_SYMBOL;
+    uint8_t code = TK_NUMBER;
+};
+
+bool loneConstant(const Token& token, SymbolTable& symbols, uint16_t star, LoneConstant& lone)
+{
+    switch (token.code) {
+    case TK_NUMBER: lone.value = token.value; return true;
+    case TK_STAR: lone.value = star; return true;
+    case TK_SYMBOL:
+        if (token.sym == NO_SYMBOL || !symbols[token.sym].valueKnown) return false;
+        lone.symbol = token.sym;
+        lone.value = symbols[token.sym].value;
+        lone.code = TK_SYMBOL;
+        return true;
+    default: return false;
+    }
+}
+
+// The most common operand, a number, `*` or a symbol with a value standing
+// alone, needs neither a parser nor storing nor evaluating; when the
+// operand goes on after it, the parser starts from its element.
+Operand parseWithGrammar(Scanner& scanner, ExprFile& exprs, uint16_t star, Grammar grammar)
+{
+    Token& token = scanner.token();
+    LoneConstant lone;
+    if (!loneConstant(token, scanner.symbols(), star, lone)) return Parser(scanner, exprs, star, grammar).parse(nullptr);
+    uint8_t column = token.column;
+    scanner.nextToken();
+    if (isTerminator(token.code)) {
+        exprs.exprStart = exprs.exprCount;
+        return {true, lone.value};
+    }
+    ExprElement first = makeElement(lone.code, lone.code == TK_NUMBER ? lone.value : 0, lone.symbol, column);
+    return Parser(scanner, exprs, star, grammar).parse(&first);
+}
+
+}  // namespace
+
 Operand parseOperand(Scanner& scanner, ExprFile& exprs, uint16_t star)
 {
-    return Parser(scanner, exprs, star, scanner.classic() ? Grammar::C : Grammar::Native).parse();
+    return parseWithGrammar(scanner, exprs, star, scanner.classic() ? Grammar::C : Grammar::Native);
 }
 
 Operand parseCondition(Scanner& scanner, ExprFile& exprs, uint16_t star)
 {
-    return Parser(scanner, exprs, star, Grammar::C).parse();
+    return parseWithGrammar(scanner, exprs, star, Grammar::C);
 }
 
 }  // namespace xasm

@@ -14,6 +14,7 @@ void SourceReader::refill()
 {
     // The next character stands at position 0 of the next block.
     columnOrigin_ -= readPosition;
+    ++blockChanges;
     if (nested) {
         refillNested();
         return;

@@ -77,6 +77,10 @@ struct SourceReader {
     size_t validEnd = 0;  // one past the last byte of file data
     bool exhausted = false;
     NestedInput* nested = nullptr;  // null while the source file itself is read
+    // Counts every change of the block being read (a block delivered by
+    // any input, an input returned to): a place in `data` stands for the
+    // same byte only while this stays.
+    uint64_t blockChanges = 0;
 
     uint8_t curChar = END_OF_DATA;
     // Line feeds read so far: the line an editor shows is this plus 1. The
@@ -123,6 +127,11 @@ struct SourceReader {
     // (Before the first character is read, nothing is available.)
     const uint8_t* cursor() const { return readPosition == 0 ? data : data + readPosition - 1; }
     size_t available() const { return readPosition == 0 ? 0 : validEnd - (readPosition - 1); }
+    // The same once a character has been read (a scanner's view: a name,
+    // a digit or a blank is the current character only after a read), so
+    // without the test for the start.
+    const uint8_t* cursorAfterRead() const { return data + readPosition - 1; }
+    size_t availableAfterRead() const { return validEnd - (readPosition - 1); }
     // Passes over `count` characters from the current one, exactly as that
     // many readChar calls would: none of them may be a line feed, and the
     // character after them must lie in the block (count < available()).

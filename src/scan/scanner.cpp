@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string_view>
 
 #include "core/run_state.h"
 #include "scan/characters.h"
@@ -22,6 +23,10 @@ constexpr int MAX_DIGIT_RUN = 255;  // the leading "0" of the run included
 using namespace chars;
 
 constexpr std::array<bool, 256> HEX_DIGIT_CHARS = characterSet([](uint8_t c) { return isHexDigit(c); });
+// What may follow a number's digits and choose its base (or make it a
+// local label).
+constexpr std::array<bool, 256> BASE_SUFFIX =
+    characterSet([](uint8_t c) { return std::string_view("$OoQqHh").find(static_cast<char>(c)) != std::string_view::npos; });
 
 // The digits of a number in one base, up to the first that is not one of
 // its digits. The value is kept modulo 2^32, so its low 16 bits are the
@@ -45,28 +50,65 @@ Conversion convertDigits(const uint8_t* digits, size_t count, unsigned base)
     return conversion;
 }
 
-// The label of the line after the one that starts at `bytes[0]`: its index
-// slot is asked for now, a line before its lookup, so that a new label of a
-// large table does not keep the scan waiting for its slot. It is a hint
-// only, so it is kept cheap: the next line feed ends the line, and the
-// look stops eight bytes before the end of the block. The names of the
-// operands are mostly those of lines just before (their slots are in the
-// cache) and are not looked at.
-void prefetchLabelAfter(const uint8_t* bytes, size_t count, const SymbolTable& symbols)
+// Asks for the index slot of the label of the line that starts at `at`
+// (`count` bytes of the block from there), so that a new label of a large
+// table does not keep the scan waiting for its slot. It is a hint only, so
+// it is kept cheap: the label is what stands before a colon among the
+// first nine bytes; they are not judged one by one: a wrong guess costs
+// nothing.
+void prefetchLabelAt(const uint8_t* at, size_t count, const SymbolTable& symbols)
 {
-    const void* lineFeed = std::memchr(bytes, LF, count);
-    if (lineFeed == nullptr) return;
-    size_t at = static_cast<size_t>(static_cast<const uint8_t*>(lineFeed) - bytes) + 1;
-    if (at + 8 >= count || !isLetter(bytes[at])) return;
-    // A name with _ or . is cut there: a wrong guess costs nothing.
-    uint64_t word = words::load(bytes + at);
-    size_t run = words::lettersAndDigits(word);
-    if (bytes[at + run] != ':') return;
-    word = words::upperCase(word);
+    if (count <= 8 || !isLetter(at[0])) return;
+    uint64_t word = words::load(at);
+    size_t run = words::bytesBeforeMark(words::zeroBytes(word ^ (words::ONES * ':')));
+    if (run == 8 && at[8] != ':') return;
+    word = words::nameCapitals(word);
     SymbolName name;
     words::store(name, run < 8 ? words::keepBytes(word, run) : word);
     symbols.prefetch(name);
 }
+
+// At each line end the look-ahead passes over one more line of the block,
+// the next line feed ending it, and asks for the slot of the label after
+// it, which is then LABEL_LOOK_LINES lines ahead: time enough for a slot
+// at a random place of a large table. It starts again, that many lines
+// ahead, where the scan has caught up with it or the block has changed.
+// The names of the operands are mostly those of lines just before (their
+// slots are in the cache) and are not looked at.
+void lookAheadForLabels(LabelLookAhead& look, const SourceReader& reader, const SymbolTable& symbols)
+{
+    const uint8_t* here = reader.cursorAfterRead();
+    const uint8_t* end = here + reader.availableAfterRead();
+    if (look.block != reader.blockChanges || look.at < here) {
+        look.block = reader.blockChanges;
+        look.at = here;
+        look.linesAhead = 0;
+    } else {
+        --look.linesAhead;  // the scan has come a line nearer
+    }
+    while (look.linesAhead < LABEL_LOOK_LINES) {
+        const void* lineFeed = std::memchr(look.at, LF, static_cast<size_t>(end - look.at));
+        if (lineFeed == nullptr) {
+            // The rest of the block has no line end: nothing more to see.
+            look.linesAhead = LABEL_LOOK_LINES;
+            return;
+        }
+        look.at = static_cast<const uint8_t*>(lineFeed) + 1;
+        ++look.linesAhead;
+        prefetchLabelAt(look.at, static_cast<size_t>(end - look.at), symbols);
+    }
+}
+
+// The characters that begin a name and nothing else: a letter that may
+// prefix a number (B'101') is left to the switch.
+constexpr std::array<bool, 256> PLAIN_NAME_START = characterSet([](uint8_t c) {
+    constexpr std::string_view PREFIXES = "BbDdOoQqHhXx";
+    return (isLetter(c) || c == '.' || c == '_') && PREFIXES.find(static_cast<char>(c)) == std::string_view::npos;
+});
+
+class TokenScan;
+template <auto step, class... Args>
+[[gnu::noinline]] void outOfLine(Scanner& scanner, Args... args);
 
 // One scan of one token.
 class TokenScan {
@@ -79,33 +121,48 @@ public:
     // that is not blank, so that neither pays a call per token.
     [[gnu::always_inline]] void scan()
     {
+        uint8_t c = reader_.curChar;
         token_.column = static_cast<uint8_t>(reader_.column() + 1);
         token_.sym = NO_SYMBOL;
-        token_.text[0] = static_cast<char>(reader_.curChar);
+        token_.text[0] = static_cast<char>(c);
         token_.textLength = 1;
-        uint8_t c = reader_.curChar;
+        // The most common token, a name, without the switch; the name path
+        // is inlined once.
+        if (PLAIN_NAME_START[c] || !otherToken(c)) name();
+    }
+
+private:
+    // Any token but a name that begins with no prefix letter: false when
+    // it is a name after all (a prefix letter without a quote after it).
+    [[gnu::always_inline]] bool otherToken(uint8_t c)
+    {
         switch (c) {
         case ' ':
         case TAB:
             token_.code = TK_BLANK;
             skipBlanks();
-            return;
+            return true;
+        // A prefix letter without a quote after it begins a name.
         case 'B':
-        case 'b': prefixOrName(2); return;
+        case 'b':
+            return prefixedOrLoneLetter(2);
         case 'D':
-        case 'd': prefixOrName(10); return;
+        case 'd':
+            return prefixedOrLoneLetter(10);
         case 'O':
         case 'o':
         case 'Q':
-        case 'q': prefixOrName(8); return;
+        case 'q':
+            return prefixedOrLoneLetter(8);
         case 'H':
         case 'h':
         case 'X':
-        case 'x': prefixOrName(16); return;
+        case 'x':
+            return prefixedOrLoneLetter(16);
         case '$':
             consume();
             prefixedNumber(16);
-            return;
+            return true;
         case CR:
         case LF:
         case FF:
@@ -113,37 +170,37 @@ public:
             consume();
             if (reader_.curChar == LF) consume();
             if (reader_.curChar == FF) consume();
-            if (state().inPass1) prefetchLabelAfter(reader_.cursor(), reader_.available(), symbols());
-            return;
-        case '"': stringConstant(); return;
-        case '\'': characterConstant(); return;
-        case ';': comment(); return;
-        case ',': punctuation(TK_COMMA); return;
-        case ']': punctuation(TK_RBRACKET); return;
-        case '[': punctuation(TK_LBRACKET); return;
-        case ')': punctuation(TK_RPAREN); return;
-        case '(': punctuation(TK_LPAREN); return;
-        case '+': punctuation(TK_PLUS); return;
-        case '-': punctuation(TK_MINUS); return;
-        case '/': punctuation(TK_SLASH); return;
-        case '*': punctuation(TK_STAR); return;
-        case '@': punctuation(TK_AT); return;
+            if (state().inPass1) lookAheadForLabels(scanner_.labelLook(), reader_, symbols());
+            return true;
+        case '"': outOfLine<&TokenScan::stringConstant>(scanner_); return true;
+        case '\'': outOfLine<&TokenScan::characterConstant>(scanner_); return true;
+        case ';': comment(); return true;
+        case ',': punctuation(TK_COMMA); return true;
+        case ']': punctuation(TK_RBRACKET); return true;
+        case '[': punctuation(TK_LBRACKET); return true;
+        case ')': punctuation(TK_RPAREN); return true;
+        case '(': punctuation(TK_LPAREN); return true;
+        case '+': punctuation(TK_PLUS); return true;
+        case '-': punctuation(TK_MINUS); return true;
+        case '/': punctuation(TK_SLASH); return true;
+        case '*': punctuation(TK_STAR); return true;
+        case '@': punctuation(TK_AT); return true;
         case '=':
             punctuation(TK_EQUAL);
             if (conditionOperators() && reader_.curChar == '=') consume();
-            return;
-        case '#': punctuation(TK_HASH); return;
-        case '~': symbolOperator(TK_NOT); return;
-        case '|': doubledOperator(TK_OR, TK_LOGICAL_OR); return;
-        case '&': doubledOperator(TK_AND, TK_LOGICAL_AND); return;
-        case '^': symbolOperator(TK_XOR); return;
-        case '%': symbolOperator(TK_MOD); return;
-        case '>': shiftOrCompare(TK_SHR, TK_GREATER); return;
-        case '<': shiftOrCompare(TK_SHL, TK_LESS); return;
+            return true;
+        case '#': punctuation(TK_HASH); return true;
+        case '~': symbolOperator(TK_NOT); return true;
+        case '|': doubledOperator(TK_OR, TK_LOGICAL_OR); return true;
+        case '&': doubledOperator(TK_AND, TK_LOGICAL_AND); return true;
+        case '^': symbolOperator(TK_XOR); return true;
+        case '%': symbolOperator(TK_MOD); return true;
+        case '>': shiftOrCompare(TK_SHR, TK_GREATER); return true;
+        case '<': shiftOrCompare(TK_SHL, TK_LESS); return true;
         case '!':
             if (conditionOperators()) {
                 logicalNot();
-                return;
+                return true;
             }
             break;
         case END_OF_DATA:
@@ -151,28 +208,26 @@ public:
                 // The end of an included file or an expansion ends its last
                 // line; the mark stays until the input is left.
                 token_.code = TK_EOL;
-                return;
+                return true;
             }
             state().sourceEnded = true;
             token_.code = TK_EOF;
             reader_.setColumn(1);
-            return;
+            return true;
         default: break;
         }
-        if (isLetter(c) || c == '.' || c == '_') {
-            name();
-        } else if (isDigit(c)) {
+        if (isDigit(c)) {
             number();
-        } else {
-            recordDiagnostic(state(), DIAG_UNRECOGNIZED_CHARACTER, reader_.column());
-            token_.code = TK_BLANK;
-            token_.textLength = 0;
-            consume();
-            skipBlanks();
+            return true;
         }
+        recordDiagnostic(state(), DIAG_UNRECOGNIZED_CHARACTER, reader_.column());
+        token_.code = TK_BLANK;
+        token_.textLength = 0;
+        consume();
+        skipBlanks();
+        return true;
     }
 
-private:
     void consume() { reader_.readChar(); }
 
     void skipBlanks() { skipBlankRun(reader_); }
@@ -239,34 +294,34 @@ private:
         }
     }
 
-    void prefixOrName(unsigned base)
+    // A prefix letter: false when a name begins with it (no quote after
+    // it in the block), else the prefixed number or the name is read.
+    bool prefixedOrLoneLetter(unsigned base)
     {
-        // Without a quote after it, the letter begins a name.
-        if (reader_.available() > 1 && reader_.cursor()[1] != '\'') {
-            name();
-            return;
-        }
+        if (reader_.availableAfterRead() > 1 && reader_.cursorAfterRead()[1] != '\'') return false;
         consume();
         if (reader_.curChar == '\'') {
             consume();
             prefixedNumber(base);
         } else {
-            restOfName();
+            outOfLine<&TokenScan::restOfName>(scanner_);
         }
+        return true;
     }
 
     // The name that begins at the current character: its first eight
     // characters judged and made capitals in one step (up to a _ or a .),
-    // unless the name goes on in the next block.
-    void name()
+    // unless the name goes on in the next block. Inlined: a name is the
+    // most common token.
+    [[gnu::always_inline]] void name()
     {
-        const uint8_t* chars = reader_.cursor();
-        size_t available = reader_.available();
+        const uint8_t* chars = reader_.cursorAfterRead();
+        size_t available = reader_.availableAfterRead();
         if (available > 8) {
             uint64_t word = words::load(chars);
             size_t run = nameRunOf(NAME_CHARS, chars, available, word);
             if (run < available) {
-                word = words::upperCase(word);
+                word = words::nameCapitals(word);
                 words::store(token_.name, run < 8 ? words::keepBytes(word, run) : word);
                 token_.nameEmpty = false;
                 reader_.passOver(run);
@@ -275,7 +330,7 @@ private:
             }
         }
         consume();
-        restOfName();
+        outOfLine<&TokenScan::restOfName>(scanner_);
     }
 
     // The first character has been consumed and stands in the token text.
@@ -302,7 +357,7 @@ private:
     }
 
     // A label's name, or the record of the name.
-    void nameRead()
+    [[gnu::always_inline]] void nameRead()
     {
         if (reader_.curChar == ':') {
             consume();
@@ -312,7 +367,6 @@ private:
         SymbolRef ref = symbols().lookup(token_.name, true);
         const SymbolRecord& record = symbols()[ref];
         token_.code = record.kind;
-        token_.symClass = record.symClass;
         token_.sym = ref;
         if (uses() && state().inPass1 && (record.kind == TK_SYMBOL || record.kind == TK_UNDEFINED))
             uses()->occurrence(ref, state().lineNumber + 1);
@@ -329,7 +383,7 @@ private:
 
     // A number with a leading digit: the run of hexadecimal digits (its
     // first MAX_DIGIT_RUN - 1 count), then the base chosen at its end.
-    void number()
+    [[gnu::always_inline]] void number()
     {
         bool leadingZero = false;
         if (reader_.curChar == '0') {
@@ -342,12 +396,12 @@ private:
             }
         }
         constexpr size_t COUNTED = MAX_DIGIT_RUN - 1;
-        const uint8_t* digits = reader_.cursor();
-        size_t available = reader_.available();
+        const uint8_t* digits = reader_.cursorAfterRead();
+        size_t available = reader_.availableAfterRead();
         size_t run = runOf(HEX_DIGIT_CHARS, digits, available);
         if (run < available) {
             reader_.passOver(run);
-            numberValue(digits, std::min(run, COUNTED), leadingZero);
+            outOfLine<&TokenScan::numberValue>(scanner_, digits, std::min(run, COUNTED), leadingZero);
             return;
         }
         // The run goes on in the next block: its counted digits are kept.
@@ -355,7 +409,7 @@ private:
         size_t count = 0;
         for (; isHexDigit(reader_.curChar); consume())
             if (count < COUNTED) kept[count++] = reader_.curChar;
-        numberValue(kept.data(), count, leadingZero);
+        outOfLine<&TokenScan::numberValue>(scanner_, static_cast<const uint8_t*>(kept.data()), count, leadingZero);
     }
 
     // The value of the digits in the base their suffix (the current
@@ -374,7 +428,10 @@ private:
             return;
         }
         uint32_t value;
-        if (suffix == 'O' || suffix == 'o' || suffix == 'Q' || suffix == 'q') {
+        if (!decimal.stopped && !leadingZero && !BASE_SUFFIX[suffix]) {
+            // The common case, decimal digits alone (the last no B or D).
+            value = decimal.value;
+        } else if (suffix == 'O' || suffix == 'o' || suffix == 'Q' || suffix == 'q') {
             value = convertDigits(digits, count, 8).value;
             consume();
         } else if (suffix == 'H' || suffix == 'h') {
@@ -406,7 +463,6 @@ private:
         SymbolRef ref = symbols().lookupHidden(token_.name);
         const SymbolRecord& record = symbols()[ref];
         token_.code = record.kind;
-        token_.symClass = record.symClass;
         token_.sym = ref;
     }
 
@@ -504,6 +560,16 @@ private:
     Token& token_;
 };
 
+// A step of a scan that is rare or long, out of line and given only the
+// scanner: the scan inlined into the token loop then never has to keep
+// itself in memory for a call.
+template <auto step, class... Args>
+[[gnu::noinline]] void outOfLine(Scanner& scanner, Args... args)
+{
+    TokenScan scan(scanner);
+    (scan.*step)(args...);
+}
+
 }  // namespace
 
 void Scanner::scanNative() { TokenScan(*this).scan(); }
@@ -513,9 +579,18 @@ void Scanner::nextNativeToken()
     // A run of blanks would only make a TK_BLANK token that is dropped at
     // once, so it is passed over before the scan.
     TokenScan scan(*this);
+    skipBlankRun(reader_);
+    scan.scan();
+    // A comment or a character that makes no token: the loop goes on out
+    // of line, so that the common single scan keeps few registers.
+    if (token_.code == TK_BLANK) nextNativeTokenAfterBlank();
+}
+
+void Scanner::nextNativeTokenAfterBlank()
+{
     do {
         skipBlankRun(reader_);
-        scan.scan();
+        scanNative();
     } while (token_.code == TK_BLANK);
 }
 

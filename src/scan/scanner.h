@@ -58,6 +58,16 @@ struct ClassicLine {
     uint8_t heldColumn = 0;
 };
 
+// Where the look for the labels of the lines ahead stands: in which block
+// (by the reader's count of block changes), at the start of which line,
+// and how many lines ahead of the scan that is.
+constexpr int LABEL_LOOK_LINES = 4;
+struct LabelLookAhead {
+    uint64_t block = 0;
+    const uint8_t* at = nullptr;
+    int linesAhead = 0;
+};
+
 class Scanner {
 public:
     // Diagnostics go to the run's current line, and the end of the source
@@ -128,6 +138,7 @@ public:
     Token& token() { return token_; }
     SymbolTable& symbols() { return symbols_; }
     RunState& run() { return run_; }
+    LabelLookAhead& labelLook() { return labelLook_; }
 
     // Where pass 1 notes each line on which a user symbol's name stands, for
     // the cross-reference; none without it.
@@ -139,6 +150,7 @@ private:
     void scanNative();
     void scanClassic();
     void nextNativeToken();
+    [[gnu::noinline]] void nextNativeTokenAfterBlank();
     void nextClassicToken();
 
     SourceReader& reader_;
@@ -147,6 +159,7 @@ private:
     RunState& run_;
     bool classic_ = false;
     bool conditionOperators_ = false;
+    LabelLookAhead labelLook_;
     ClassicLine line_;
     // The classic entry of each keyword record (by reference; null for the
     // records of user names).

@@ -42,6 +42,7 @@ void SourceStack::leave()
     r.nested = s.nested;
     r.curChar = s.curChar;
     r.lineFeedsRead = s.lineFeedsRead;
+    ++r.blockChanges;
     r.setColumn(column);
     saved_.pop_back();
     inputs_.pop_back();

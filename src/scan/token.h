@@ -16,7 +16,6 @@ constexpr size_t MAX_TOKEN_TEXT = 255;
 struct Token {
     SymbolName name = BLANK_NAME;
     bool nameEmpty = true;  // emptied by ~ | & ^ % << >>
-    uint8_t symClass = 0;
     TokenCode code = TK_BLANK;
     uint16_t value = 0;
     SymbolRef sym = NO_SYMBOL;

@@ -776,7 +776,6 @@ bool readTextLine(AsmState& state)
         Token& token = state.token;
         token = opcode;
         token.code = record.kind;
-        token.symClass = record.symClass;
         token.sym = ref;
         StatementState& st = state.statement;
         if (classic && !label.upper.empty()) {

@@ -5,7 +5,11 @@
 
 namespace xasm {
 
-SymbolRef labelSymbol(AsmState& state, const PendingLabel& label)
+namespace {
+
+// Inlined into the definition of the line's labels, which every labelled
+// line makes, and called from elsewhere through the functions below.
+[[gnu::always_inline]] inline SymbolRef recordOfLabel(AsmState& state, const PendingLabel& label)
 {
     if (label.ref != NO_SYMBOL) return label.ref;
     // A local label's record is in no chain: no symbol page shows it.
@@ -15,12 +19,21 @@ SymbolRef labelSymbol(AsmState& state, const PendingLabel& label)
     return ref;
 }
 
-void noteDefinition(AsmState& state, SymbolRef ref, Definition how, bool nameScanned)
+[[gnu::always_inline]] inline void noteDefinitionOf(AsmState& state, SymbolRef ref, Definition how, bool nameScanned)
 {
     SymbolRecord& symbol = state.symbols[ref];
     symbol.definedBy = how;
     if (how == Definition::Label) symbol.labelSegment = static_cast<uint8_t>(state.segments.currentSegment);
     if (state.scanner.uses) state.scanner.uses->definition(ref, state.lineNumber + 1, nameScanned);
+}
+
+}  // namespace
+
+SymbolRef labelSymbol(AsmState& state, const PendingLabel& label) { return recordOfLabel(state, label); }
+
+void noteDefinition(AsmState& state, SymbolRef ref, Definition how, bool nameScanned)
+{
+    noteDefinitionOf(state, ref, how, nameScanned);
 }
 
 void defineSymbol(AsmState& state, SymbolRef ref, uint16_t value, bool redefinable)
@@ -36,22 +49,21 @@ void defineSymbol(AsmState& state, SymbolRef ref, uint16_t value, bool redefinab
 }
 
 
-void defineLineLabels(AsmState& state, bool redefinable, Definition how)
+void definePendingLabels(AsmState& state, bool redefinable, Definition how)
 {
     StatementState& st = state.statement;
-    if (st.pendingCount == 0) return;
     bool endsStretch = false;
     for (int i = 0; i < st.pendingCount; ++i) {
         const PendingLabel& label = st.pendingLabels[static_cast<size_t>(i)];
         bool local = isLocalLabelName(label.name);
         endsStretch |= !local;
-        SymbolRef ref = labelSymbol(state, label);
+        SymbolRef ref = recordOfLabel(state, label);
         if (!mayDefine(state.symbols[ref])) {
             recordDiagnostic(state, DIAG_REDEFINE_SYMBOL, label.column);
             continue;
         }
         defineSymbol(state, ref, st.labelValue, redefinable);
-        noteDefinition(state, ref, how, label.code != TK_LABEL);
+        noteDefinitionOf(state, ref, how, label.code != TK_LABEL);
     }
     st.pendingCount = 0;
     // A label written in the source starts a new stretch for the local

@@ -4,13 +4,11 @@
 
 #include <cstdint>
 
+#include "statements/asm_state.h"
 #include "symbols/symbol_name.h"
 #include "symbols/symbol_table.h"
 
 namespace xasm {
-
-struct AsmState;
-struct PendingLabel;
 
 // The record of a pending label: found by the scanner, or looked up (and
 // inserted) by its name now.
@@ -20,7 +18,12 @@ SymbolRef labelSymbol(AsmState& state, const PendingLabel& label);
 // empties the list; a label that may not be defined again is diagnostic 12.
 // `how` tells labels from the names of .EQU, .SET and their kin; only a
 // label written in the source starts a new stretch of local labels.
-void defineLineLabels(AsmState& state, bool redefinable, Definition how = Definition::Label);
+// (Most lines have none: that is seen without a call.)
+void definePendingLabels(AsmState& state, bool redefinable, Definition how);
+inline void defineLineLabels(AsmState& state, bool redefinable, Definition how = Definition::Label)
+{
+    if (state.statement.pendingCount != 0) definePendingLabels(state, redefinable, how);
+}
 // The record of a pending label's name (a local label's is in no chain).
 SymbolRef labelRecord(AsmState& state, const SymbolName& name);
 // Gives a symbol its definition by a label or a resolved symbol directive.

@@ -24,7 +24,6 @@ void lookUpAsMnemonic(AsmState& state)
     SymbolRef ref = state.symbols.lookup(token.name, true);
     const SymbolRecord& record = state.symbols[ref];
     token.code = record.kind;
-    token.symClass = record.symClass;
     token.sym = ref;
 }
 

@@ -5,22 +5,7 @@
 
 namespace xasm {
 
-void advanceLocation(AsmState& state, int length)
-{
-    state.statement.locationCounter = static_cast<uint16_t>(state.statement.locationCounter + length);
-}
-
 uint16_t branchOffset(uint16_t target, uint16_t next) { return static_cast<uint16_t>(target - next); }
-
-ForcedMode readForcedMode(AsmState& state)
-{
-    ForcedMode forced;
-    forced.direct = state.token.code == TK_LESS;
-    forced.extended = state.token.code == TK_GREATER;
-    forced.column = state.token.column;
-    if (forced.given()) nextToken(state);
-    return forced;
-}
 
 void encodeWordOperand(AsmState& state, uint8_t opcode, const Operand& operand, OperandRecords records)
 {

@@ -8,14 +8,16 @@
 #include "core/diagnostics.h"
 #include "core/record_stream.h"
 #include "scan/expr_parser.h"
+#include "statements/asm_state.h"
 #include "statements/target.h"
 
 namespace xasm {
 
-struct AsmState;
-
-// Pass 1.
-void advanceLocation(AsmState& state, int length);
+// Pass 1. (Inline: every instruction calls these.)
+inline void advanceLocation(AsmState& state, int length)
+{
+    state.statement.locationCounter = static_cast<uint16_t>(state.statement.locationCounter + length);
+}
 // Offset of a branch whose next instruction starts at `next`.
 uint16_t branchOffset(uint16_t target, uint16_t next);
 
@@ -27,7 +29,15 @@ struct ForcedMode {
     uint8_t column = 0;
     bool given() const { return direct || extended; }
 };
-ForcedMode readForcedMode(AsmState& state);
+inline ForcedMode readForcedMode(AsmState& state)
+{
+    ForcedMode forced;
+    forced.direct = state.token.code == TK_LESS;
+    forced.extended = state.token.code == TK_GREATER;
+    forced.column = state.token.column;
+    if (forced.given()) nextToken(state);
+    return forced;
+}
 
 // The machine records of a back-end for an 8-bit and a 16-bit operand that
 // pass 1 could not resolve; both carry the opcode.
