@@ -103,9 +103,9 @@ std::string hexWord(uint16_t value)
     return text;
 }
 
-void listSymbolTable(const SymbolTable& symbols, ListingWriter& listing, const AsmOptions& options)
+void listSymbolTable(SymbolTable& symbols, ListingWriter& listing, const AsmOptions& options)
 {
-    ListedSymbols listed = symbols.symbolsInPageOrder();
+    ListedSymbols listed = symbols.symbolsInPageOrder(symbols.releaseNameIndex());
     size_t nameWidth = nameWidthOf(symbols, listed);
     size_t columns = static_cast<size_t>(effectivePageWidth(options)) / (nameWidth + ENTRY_EXTRA);
     int pageLength = listing.pageLength;
