@@ -47,6 +47,9 @@ public:
 
     void* data() const { return data_; }
     size_t bytes() const { return bytes_; }
+    // Whether a resize to `bytes` keeps the pages the storage has (where the
+    // system can) instead of copying them to fresh ones.
+    bool keepsPagesResizedTo(size_t bytes) const { return data_ && bytes_ >= HUGE_PAGE_SIZE && bytes >= HUGE_PAGE_SIZE; }
     // Makes the storage `bytes` long. The first min(old, new) bytes keep
     // what they held (the storage may move); the rest hold no objects yet.
     void resize(size_t bytes);
@@ -68,6 +71,17 @@ class LargeArray {
 
 public:
     LargeArray() = default;
+    LargeArray(LargeArray&& other) noexcept : storage_(std::move(other.storage_)), size_(std::exchange(other.size_, 0))
+    {
+    }
+    LargeArray& operator=(LargeArray&& other) noexcept
+    {
+        if (this != &other) {
+            storage_ = std::move(other.storage_);
+            size_ = std::exchange(other.size_, 0);
+        }
+        return *this;
+    }
     // Takes `storage` (whatever it held is given up) for `count` unset
     // items; storage that is larger already is kept whole, its pages in use.
     LargeArray(LargeTableStorage storage, size_t count) : storage_(std::move(storage))
@@ -88,6 +102,7 @@ public:
         storage_.resize(bytesFor(count));
         size_ = count;
     }
+    bool keepsPagesResizedTo(size_t count) const { return storage_.keepsPagesResizedTo(bytesFor(count)); }
     // Hands the storage on to another table; this one is left empty.
     LargeTableStorage release()
     {

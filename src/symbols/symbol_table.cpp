@@ -155,24 +155,46 @@ void SymbolTable::NameIndex::put(IndexSlot entry)
 }
 
 // The slots are doubled when the new one would fill more than three
-// quarters of them, in the storage they have: only the added half is
-// fresh memory, and the old and the new table are never held at once.
-// A name's new home is twice its old one or one more, at or above its old
-// slot but for the few names displaced past their home's double or
-// wrapped around an end: the old slots are emptied from the top down, each
-// entry moved up into the part already done (there every slot is empty or
-// holds an entry of the doubled table); those few are entered last.
+// quarters of them. A table on huge pages doubles in the storage it has:
+// only the added half is fresh memory, and the old and the new table are
+// never held at once. A smaller one is copied as it grows anyway, so it is
+// entered into a fresh table instead.
 void SymbolTable::NameIndex::growAndInsert(uint32_t hash, SymbolRef ref)
 {
     size_t oldSize = slots_.size();
-    slots_.resize(2 * oldSize);
-    std::uninitialized_fill(slots_.begin() + oldSize, slots_.end(), EMPTY);
+    LargeArray<IndexSlot> old;
+    if (slots_.keepsPagesResizedTo(2 * oldSize)) {
+        slots_.resize(2 * oldSize);
+        std::uninitialized_fill(slots_.begin() + oldSize, slots_.end(), EMPTY);
+    } else {
+        old = std::move(slots_);
+        slots_ = LargeArray<IndexSlot>(LargeTableStorage {}, 2 * oldSize);
+        std::uninitialized_fill(slots_.begin(), slots_.end(), EMPTY);
+    }
     --shift_;
     mask_ = slots_.size() - 1;
+    if (old.empty())
+        moveUp(oldSize);
+    else
+        for (IndexSlot entry : old)
+            if (entry.ref != NO_SYMBOL) put(entry);
+    put({hash, ref});
+    ++used_;
+}
+
+// Enters the `count` old slots, the lower half of the doubled table, into
+// the whole of it. A name's new home is twice
+// its old one or one more, at or above its old slot but for the few names
+// displaced past their home's double or wrapped around the end: the old
+// slots are emptied from the top down, each entry moved up into the part
+// already done (where every slot is empty or holds an entry of the doubled
+// table); those few are entered last.
+void SymbolTable::NameIndex::moveUp(size_t count)
+{
     IndexSlot* slots = slots_.data();
     const size_t size = slots_.size();
     std::vector<IndexSlot> late;
-    for (size_t slot = oldSize; slot-- > 0;) {
+    for (size_t slot = count; slot-- > 0;) {
         IndexSlot entry = slots[slot];
         if (entry.ref == NO_SYMBOL) continue;
         slots[slot] = EMPTY;
@@ -185,8 +207,6 @@ void SymbolTable::NameIndex::growAndInsert(uint32_t hash, SymbolRef ref)
             slots[to] = entry;
     }
     for (IndexSlot entry : late) put(entry);
-    put({hash, ref});
-    ++used_;
 }
 
 SymbolRef SymbolTable::appendRecord(const SymbolName& name)

@@ -252,6 +252,7 @@ private:
         static constexpr IndexSlot EMPTY {0, NO_SYMBOL};
         void put(IndexSlot entry);
         void growAndInsert(uint32_t hash, SymbolRef ref);
+        void moveUp(size_t count);
         LargeArray<IndexSlot> slots_;
         unsigned shift_ = 32;
         size_t mask_ = 0;
