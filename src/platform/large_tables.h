@@ -86,7 +86,12 @@ public:
     // items; storage that is larger already is kept whole, its pages in use.
     LargeArray(LargeTableStorage storage, size_t count) : storage_(std::move(storage))
     {
-        if (storage_.bytes() < bytesFor(count)) storage_.resize(bytesFor(count));
+        size_t bytes = bytesFor(count);
+        if (storage_.bytes() < bytes) {
+            // What it held is given up: not worth a copy.
+            if (!storage_.keepsPagesResizedTo(bytes)) storage_.release();
+            storage_.resize(bytes);
+        }
         size_ = count;
     }
 
