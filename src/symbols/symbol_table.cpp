@@ -183,12 +183,12 @@ void SymbolTable::NameIndex::growAndInsert(uint32_t hash, SymbolRef ref)
 }
 
 // Enters the `count` old slots, the lower half of the doubled table, into
-// the whole of it. A name's new home is twice
-// its old one or one more, at or above its old slot but for the few names
-// displaced past their home's double or wrapped around the end: the old
-// slots are emptied from the top down, each entry moved up into the part
-// already done (where every slot is empty or holds an entry of the doubled
-// table); those few are entered last.
+// the whole of it. A name's new home is twice its old one or one more, at
+// or above its old slot but for the few names displaced past their home's
+// double or wrapped around the end: the old slots are emptied from the top
+// down, each entry moved up into the part already done (where every slot
+// is empty or holds an entry of the doubled table); those few are entered
+// last.
 void SymbolTable::NameIndex::moveUp(size_t count)
 {
     IndexSlot* slots = slots_.data();
