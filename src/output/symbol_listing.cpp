@@ -72,12 +72,20 @@ void listSymbolEntry(const SymbolTable& symbols, ListingWriter& listing, bool fi
 }
 
 // Prints the gathered entries column by column: entry k of column c is
-// entry (c - 1) * rows + k of the page.
+// entry (c - 1) * rows + k of the page. A row takes one entry of each
+// column, a stride that the processor does not foresee, so that each entry
+// of a large table would wait for its cache line: the lines of the next
+// page are asked for a few with each row.
 void printPage(const SymbolTable& symbols, ListingWriter& listing, bool filing, std::span<const ListedSymbol> page,
-               size_t rows, size_t nameWidth)
+               size_t rows, size_t nameWidth, std::span<const ListedSymbol> nextPage)
 {
+    constexpr size_t PER_LINE = 64 / sizeof(ListedSymbol);
     rows = std::min(rows, page.size());
+    size_t linesPerRow = rows == 0 ? 0 : (nextPage.size() / PER_LINE + rows) / rows;
+    size_t ahead = 0;
     for (size_t row = 0; row < rows; ++row) {
+        for (size_t line = 0; line < linesPerRow && ahead < nextPage.size(); ++line, ahead += PER_LINE)
+            __builtin_prefetch(&nextPage[ahead]);
         for (size_t index = row; index < page.size(); index += rows)
             listSymbolEntry(symbols, listing, filing, page[index], nameWidth);
         listing.endLine();
@@ -123,7 +131,7 @@ void listSymbolTable(SymbolTable& symbols, ListingWriter& listing, const AsmOpti
         rest = rest.subspan(page.size());
         listing.newPage();
         if (unpaged) rows = columns == 0 ? page.size() : (page.size() + columns - 1) / columns;
-        printPage(symbols, listing, filing, page, rows, nameWidth);
+        printPage(symbols, listing, filing, page, rows, nameWidth, rest.first(std::min(pageSize, rest.size())));
         if (page.size() < pageSize) break;
     }
 }
