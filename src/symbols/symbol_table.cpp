@@ -199,9 +199,13 @@ void SymbolTable::NameIndex::moveUp(size_t count)
         if (entry.ref == NO_SYMBOL) continue;
         slots[slot] = EMPTY;
         size_t to = home(entry.hash);
-        if (to >= slot)
-            while (to < size && slots[to].ref != NO_SYMBOL) ++to;
-        if (to < slot || to == size)
+        if (to < slot) {
+            late.push_back(entry);
+            continue;
+        }
+        while (slots[to].ref != NO_SYMBOL)
+            if (++to == size) break;
+        if (to == size)
             late.push_back(entry);
         else
             slots[to] = entry;
