@@ -22,29 +22,45 @@ namespace {
 // names are as wide as the longest one listed, but never narrower.
 constexpr size_t ENTRY_EXTRA = 8;
 
-// The spelling of a classic name, blank-padded to `width`.
-std::string paddedSpelling(const SymbolTable& symbols, SymbolRef ref, size_t width)
+// The length of "=", the value and two blanks after a name on the pages.
+constexpr size_t VALUE_PART = 7;
+
+// Copies the spelling of a classic name to `out`, blank-padded to `width`
+// (at most LONG_NAME_LENGTH, as a name is), and returns the length copied.
+size_t copyPaddedSpelling(const SymbolTable& symbols, SymbolRef ref, size_t width, char* out)
 {
-    std::string name(symbols.spelling(ref));
-    if (name.size() < width) name.append(width - name.size(), ' ');
-    return name;
+    std::string_view name = symbols.spelling(ref).substr(0, LONG_NAME_LENGTH);
+    width = std::min(std::max(width, name.size()), LONG_NAME_LENGTH);
+    std::memcpy(out, name.data(), name.size());
+    std::memset(out + name.size(), ' ', width - name.size());
+    return width;
 }
 
 // A line of the symbol file: the value, a blank, the name and CR LF.
 void writeSymbolFileLine(const SymbolTable& symbols, TextFile& file, const ListedSymbol& symbol)
 {
-    if (symbols.classic()) {
-        file.write(hexWord(symbol.value) + paddedSpelling(symbols, symbol.ref, NAME_LENGTH) + "\r\n");
-        return;
-    }
-    char line[4 + 1 + NAME_LENGTH + 2];
+    char line[4 + 1 + LONG_NAME_LENGTH + 2];
     formatHexWord(line, symbol.value);
     line[4] = ' ';
-    SymbolName name = nameOfKey(symbol.key);
-    std::memcpy(line + 5, name.data(), NAME_LENGTH);
-    line[5 + NAME_LENGTH] = '\r';
-    line[6 + NAME_LENGTH] = '\n';
-    file.write(std::string_view(line, sizeof line));
+    size_t length = 5;
+    if (symbols.classic()) {
+        length += copyPaddedSpelling(symbols, symbol.ref, NAME_LENGTH, line + length);
+    } else {
+        SymbolName name = nameOfKey(symbol.key);
+        std::memcpy(line + length, name.data(), NAME_LENGTH);
+        length += NAME_LENGTH;
+    }
+    line[length++] = '\r';
+    line[length++] = '\n';
+    file.write(std::string_view(line, length));
+}
+
+// "=", the value and two blanks, after the name.
+void formatValuePart(char* out, uint16_t value)
+{
+    out[0] = '=';
+    formatHexWord(out + 1, value);
+    out[5] = out[6] = ' ';
 }
 
 // `filing`: the symbol file is asked for and open, which the printing of
@@ -53,31 +69,36 @@ void listSymbolEntry(const SymbolTable& symbols, ListingWriter& listing, bool fi
                      size_t nameWidth)
 {
     if (filing && symbol.inSymbolFile) writeSymbolFileLine(symbols, listing.symbolFile, symbol);
-    // "=", the value and two blanks after the name.
-    constexpr size_t VALUE_PART = 7;
-    uint8_t entry[NAME_LENGTH + VALUE_PART];
-    uint8_t* value = entry + NAME_LENGTH;
-    value[0] = '=';
-    formatHexWord(value + 1, symbol.value);
-    value[5] = value[6] = ' ';
     if (symbols.classic()) {
-        listing.put(paddedSpelling(symbols, symbol.ref, nameWidth));
-        listing.put(value, VALUE_PART);
+        char entry[LONG_NAME_LENGTH + VALUE_PART];
+        size_t width = copyPaddedSpelling(symbols, symbol.ref, nameWidth, entry);
+        formatValuePart(entry + width, symbol.value);
+        listing.put(std::string_view(entry, width + VALUE_PART));
         return;
     }
-    // A native entry in one piece.
+    // A native entry in one piece of a known size.
+    char entry[NAME_LENGTH + VALUE_PART];
     SymbolName name = nameOfKey(symbol.key);
     std::memcpy(entry, name.data(), NAME_LENGTH);
-    listing.put(entry, sizeof entry);
+    formatValuePart(entry + NAME_LENGTH, symbol.value);
+    listing.put(std::string_view(entry, sizeof entry));
 }
 
 // Prints the gathered entries column by column: entry k of column c is
-// entry (c - 1) * rows + k of the page.
+// entry (c - 1) * rows + k of the page. A row takes one entry of each
+// column, a stride that the processor does not foresee, so that each entry
+// of a large table would wait for its cache line: the lines of the next
+// page are asked for a few with each row.
 void printPage(const SymbolTable& symbols, ListingWriter& listing, bool filing, std::span<const ListedSymbol> page,
-               size_t rows, size_t nameWidth)
+               size_t rows, size_t nameWidth, std::span<const ListedSymbol> nextPage)
 {
+    constexpr size_t PER_LINE = 64 / sizeof(ListedSymbol);
     rows = std::min(rows, page.size());
+    size_t linesPerRow = rows == 0 ? 0 : (nextPage.size() / PER_LINE + rows) / rows;
+    size_t ahead = 0;
     for (size_t row = 0; row < rows; ++row) {
+        for (size_t line = 0; line < linesPerRow && ahead < nextPage.size(); ++line, ahead += PER_LINE)
+            __builtin_prefetch(&nextPage[ahead]);
         for (size_t index = row; index < page.size(); index += rows)
             listSymbolEntry(symbols, listing, filing, page[index], nameWidth);
         listing.endLine();
@@ -103,9 +124,9 @@ std::string hexWord(uint16_t value)
     return text;
 }
 
-void listSymbolTable(const SymbolTable& symbols, ListingWriter& listing, const AsmOptions& options)
+void listSymbolTable(SymbolTable& symbols, ListingWriter& listing, const AsmOptions& options)
 {
-    ListedSymbols listed = symbols.symbolsInPageOrder();
+    ListedSymbols listed = symbols.symbolsInPageOrder(symbols.releaseNameIndex());
     size_t nameWidth = nameWidthOf(symbols, listed);
     size_t columns = static_cast<size_t>(effectivePageWidth(options)) / (nameWidth + ENTRY_EXTRA);
     int pageLength = listing.pageLength;
@@ -123,7 +144,7 @@ void listSymbolTable(const SymbolTable& symbols, ListingWriter& listing, const A
         rest = rest.subspan(page.size());
         listing.newPage();
         if (unpaged) rows = columns == 0 ? page.size() : (page.size() + columns - 1) / columns;
-        printPage(symbols, listing, filing, page, rows, nameWidth);
+        printPage(symbols, listing, filing, page, rows, nameWidth, rest.first(std::min(pageSize, rest.size())));
         if (page.size() < pageSize) break;
     }
 }

@@ -12,8 +12,10 @@ struct AsmOptions;
 class ListingWriter;
 class SymbolTable;
 
-// The symbol pages of the listing, and the symbol file beside them.
-void listSymbolTable(const SymbolTable& symbols, ListingWriter& listing, const AsmOptions& options);
+// The symbol pages of the listing, and the symbol file beside them. They
+// come after the last lookup of a name: the table's name index is given up
+// for the order of the pages.
+void listSymbolTable(SymbolTable& symbols, ListingWriter& listing, const AsmOptions& options);
 // Four hex digits and a blank.
 std::string hexWord(uint16_t value);
 

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <memory>
+#include <new>
 
 namespace xasm {
 
@@ -129,34 +131,86 @@ void SymbolTable::clear()
     userIndex_.reset();
 }
 
-void SymbolTable::NameIndex::resize(unsigned bits)
+void SymbolTable::NameIndex::reset()
 {
-    slots_.assign(size_t {1} << bits, IndexSlot {0, NO_SYMBOL});
-    shift_ = 32 - bits;
+    slots_.resize(size_t {1} << INITIAL_BITS);
+    std::uninitialized_fill(slots_.begin(), slots_.end(), EMPTY);
+    shift_ = 32 - INITIAL_BITS;
     mask_ = slots_.size() - 1;
     used_ = 0;
 }
 
-void SymbolTable::NameIndex::place(uint32_t hash, SymbolRef ref)
+LargeTableStorage SymbolTable::NameIndex::release()
 {
-    size_t slot = home(hash);
+    LargeTableStorage storage = slots_.release();
+    reset();
+    return storage;
+}
+
+void SymbolTable::NameIndex::put(IndexSlot entry)
+{
+    size_t slot = home(entry.hash);
     while (slots_[slot].ref != NO_SYMBOL) slot = next(slot);
-    slots_[slot] = {hash, ref};
-    ++used_;
+    slots_[slot] = entry;
 }
 
 // The slots are doubled when the new one would fill more than three
-// quarters of them: the old and the new table (a third of the new one more)
-// are held at once only for that moment, when the records are still fewer
-// than at the end.
+// quarters of them. A table on huge pages doubles in the storage it has:
+// only the added half is fresh memory, and the old and the new table are
+// never held at once. A smaller one is copied as it grows anyway, so it is
+// entered into a fresh table instead.
 void SymbolTable::NameIndex::growAndInsert(uint32_t hash, SymbolRef ref)
 {
-    std::vector<IndexSlot, LargeTableAllocator<IndexSlot>> old;
-    old.swap(slots_);
-    resize(static_cast<unsigned>(std::countr_zero(old.size())) + 1);
-    for (const IndexSlot& entry : old)
-        if (entry.ref != NO_SYMBOL) place(entry.hash, entry.ref);
-    place(hash, ref);
+    size_t oldSize = slots_.size();
+    LargeArray<IndexSlot> old;
+    if (slots_.keepsPagesResizedTo(2 * oldSize)) {
+        slots_.resize(2 * oldSize);
+        std::uninitialized_fill(slots_.begin() + oldSize, slots_.end(), EMPTY);
+    } else {
+        old = std::move(slots_);
+        slots_ = LargeArray<IndexSlot>(LargeTableStorage {}, 2 * oldSize);
+        std::uninitialized_fill(slots_.begin(), slots_.end(), EMPTY);
+    }
+    --shift_;
+    mask_ = slots_.size() - 1;
+    if (old.empty())
+        moveUp(oldSize);
+    else
+        for (IndexSlot entry : old)
+            if (entry.ref != NO_SYMBOL) put(entry);
+    put({hash, ref});
+    ++used_;
+}
+
+// Enters the `count` old slots, the lower half of the doubled table, into
+// the whole of it. A name's new home is twice its old one or one more, at
+// or above its old slot but for the few names displaced past their home's
+// double or wrapped around the end: the old slots are emptied from the top
+// down, each entry moved up into the part already done (where every slot
+// is empty or holds an entry of the doubled table); those few are entered
+// last.
+void SymbolTable::NameIndex::moveUp(size_t count)
+{
+    IndexSlot* slots = slots_.data();
+    const size_t size = slots_.size();
+    std::vector<IndexSlot> late;
+    for (size_t slot = count; slot-- > 0;) {
+        IndexSlot entry = slots[slot];
+        if (entry.ref == NO_SYMBOL) continue;
+        slots[slot] = EMPTY;
+        size_t to = home(entry.hash);
+        if (to < slot) {
+            late.push_back(entry);
+            continue;
+        }
+        while (slots[to].ref != NO_SYMBOL)
+            if (++to == size) break;
+        if (to == size)
+            late.push_back(entry);
+        else
+            slots[to] = entry;
+    }
+    for (IndexSlot entry : late) put(entry);
 }
 
 SymbolRef SymbolTable::appendRecord(const SymbolName& name)
@@ -177,7 +231,12 @@ SymbolRef SymbolTable::insertName(const SymbolName& name, uint32_t hash, size_t 
 // by its name, which no source can spell.
 SymbolRef SymbolTable::lookupHidden(const SymbolName& name) { return lookup(name, true); }
 
-ListedSymbols SymbolTable::symbolsInPageOrder() const
+LargeTableStorage SymbolTable::releaseNameIndex()
+{
+    return classic_ ? userIndex_.release() : index_.release();
+}
+
+ListedSymbols SymbolTable::symbolsInPageOrder(LargeTableStorage storage) const
 {
     // A count of each bucket places every symbol in its bucket's range of
     // one array, so that only the buckets' ranges are left to sort.
@@ -187,11 +246,12 @@ ListedSymbols SymbolTable::symbolsInPageOrder() const
         if (isListed(symbol)) ++start[bucketOf(symbol.name) + 1];
     });
     for (size_t bucket = 0; bucket < BUCKETS; ++bucket) start[bucket + 1] += start[bucket];
-    ListedSymbols listed(start[BUCKETS]);
+    ListedSymbols listed(std::move(storage), start[BUCKETS]);
     std::vector<uint32_t> next(start.begin(), start.end() - 1);
     records_.forEach([&](SymbolRef ref, const SymbolRecord& symbol) {
         if (isListed(symbol))
-            listed[next[bucketOf(symbol.name)]++] = {nameKey(symbol.name), ref, symbol.value, symbol.inSymbolFile};
+            new (listed.data() + next[bucketOf(symbol.name)]++)
+                ListedSymbol {nameKey(symbol.name), ref, symbol.value, symbol.inSymbolFile};
     });
     // Classic names agree in their first 8 characters more often than not
     // (long names): the rest of the name decides then.

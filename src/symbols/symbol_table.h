@@ -107,7 +107,7 @@ struct ListedSymbol {
     uint16_t value;
     bool inSymbolFile;
 };
-using ListedSymbols = std::vector<ListedSymbol, LargeTableAllocator<ListedSymbol>>;
+using ListedSymbols = LargeArray<ListedSymbol>;
 
 class SymbolTable {
 public:
@@ -144,8 +144,15 @@ public:
     // The user symbols (kind TK_SYMBOL) in the order of the symbol pages:
     // by the classes of the first two characters of the name (the 38 x 38
     // buckets), then by the name; in the classic syntax by the whole name
-    // where the first eight characters agree.
-    ListedSymbols symbolsInPageOrder() const;
+    // where the first eight characters agree. The array is made in
+    // `storage` where it is given (that of a table the run no longer needs:
+    // its pages are in memory already, fresh ones cost more).
+    ListedSymbols symbolsInPageOrder(LargeTableStorage storage = {}) const;
+    // Ends the lookups of names (the symbol pages, printed after the last
+    // lookup, take the storage of the index that the user's names grew):
+    // from here on the table finds none of the names it holds, until it is
+    // loaded again. The records stay as they are.
+    LargeTableStorage releaseNameIndex();
 
     void clear();
     // Empties the table and loads the target's keyword rows of machine level
@@ -200,11 +207,12 @@ private:
     // An open-addressing hash of 2^n slots, at most three quarters full,
     // probed linearly from the slot that the top n bits of the hash pick.
     // Top bits, not bottom ones: a multiplicative hash mixes every bit of
-    // the name into them, and when the slots are doubled the entries keep
-    // their order, so that the new table is written front to back.
+    // the name into them, and when the slots are doubled a name's new home
+    // is twice its old one (or one more), so that the table doubles in its
+    // own storage, its entries moved up from the top down.
     class NameIndex {
     public:
-        void reset() { resize(INITIAL_BITS); }
+        void reset();
         size_t home(uint32_t hash) const { return hash >> shift_; }
         size_t next(size_t slot) const { return (slot + 1) & mask_; }
         IndexSlot operator[](size_t slot) const { return slots_[slot]; }
@@ -236,13 +244,16 @@ private:
             __builtin_prefetch(slot);
             asm volatile("" : : "r"(slot));
         }
+        // Hands the slots' storage on; the index is left empty and small.
+        LargeTableStorage release();
 
     private:
         static constexpr unsigned INITIAL_BITS = 10;
-        void resize(unsigned bits);
-        void place(uint32_t hash, SymbolRef ref);
+        static constexpr IndexSlot EMPTY {0, NO_SYMBOL};
+        void put(IndexSlot entry);
         void growAndInsert(uint32_t hash, SymbolRef ref);
-        std::vector<IndexSlot, LargeTableAllocator<IndexSlot>> slots_;
+        void moveUp(size_t count);
+        LargeArray<IndexSlot> slots_;
         unsigned shift_ = 32;
         size_t mask_ = 0;
         size_t used_ = 0;

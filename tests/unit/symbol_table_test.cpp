@@ -52,6 +52,35 @@ TEST(SymbolTable, RecordsStayInPlaceAsTheTableGrows)
     EXPECT_EQ(table.lookup(makeName("N100000"), false), NO_SYMBOL);
 }
 
+// Past 2^18 slots the index lives on huge pages and doubles in its own
+// pages: every name is found at each size, none is found twice.
+TEST(SymbolTable, EveryNameIsFoundAfterEachDoubling)
+{
+    SymbolTable table;
+    constexpr SymbolRef NAMES = 420000;
+    auto nameOf = [](SymbolRef i) { return makeName("S" + std::to_string(i * 7u)); };
+    for (SymbolRef i = 0; i < NAMES; ++i) {
+        ASSERT_EQ(table.lookup(nameOf(i), true), i);
+        if ((i & (i - 1)) != 0 && i % 65536 != 0) continue;
+        for (SymbolRef j = 0; j <= i; j += 1 + j / 64) ASSERT_EQ(table.lookup(nameOf(j), false), j) << i;
+    }
+    for (SymbolRef i = 0; i < NAMES; ++i) ASSERT_EQ(table.lookup(nameOf(i), true), i);
+    EXPECT_EQ(table.size(), NAMES);
+}
+
+TEST(SymbolTable, ThePagesTakeTheStorageOfTheIndex)
+{
+    SymbolTable table;
+    for (const char* name : {"B", "A", "C"}) table[table.lookup(makeName(name), true)].kind = TK_SYMBOL;
+    ListedSymbols listed = table.symbolsInPageOrder(table.releaseNameIndex());
+    ASSERT_EQ(listed.size(), 3u);
+    EXPECT_EQ(nameText(table[listed[0].ref].name), "A       ");
+    EXPECT_EQ(nameText(table[listed[2].ref].name), "C       ");
+    EXPECT_EQ(table.lookup(makeName("A"), false), NO_SYMBOL) << "the lookups have ended";
+    table.loadKeywords(testing::asm685().keywordRows);
+    EXPECT_NE(table.lookup(makeName("LDA"), false), NO_SYMBOL) << "a new load brings a new index";
+}
+
 TEST(SymbolTable, LookupWithoutInsertChangesNothing)
 {
     SymbolTable table;
