@@ -34,6 +34,7 @@
 // records, and after a failed run every file as it was before.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -274,6 +275,17 @@ inline long summaryCount(const std::string& console)
     return std::atol(console.substr(lineStart, at - lineStart).c_str());
 }
 
+// The files that options name for outputs other than object records: a
+// parameter may give such a file any name, .OBJ and .SEG included.
+inline std::vector<std::string> textOutputNames(const std::vector<std::string>& parameters)
+{
+    std::vector<std::string> names;
+    for (std::string_view option : {"--listing=", "--symbols=", "--map=", "--noice=", "--xref=", "--depend="})
+        for (const std::string& parameter : parameters)
+            if (parameter.starts_with(option)) names.push_back(parameter.substr(option.size()));
+    return names;
+}
+
 // Empty when the finished run is sound; otherwise what is wrong.
 inline std::string checkFuzzRun(const FuzzRun& run)
 {
@@ -335,10 +347,13 @@ inline std::string checkFuzzRun(const FuzzRun& run)
     // A raw image has no records; any name may hold it (--object).
     bool images = false;
     for (const std::string& parameter : run.parameters) images = images || parameter == "--binary";
+    std::vector<std::string> textOutputs = textOutputNames(run.parameters);
     if (status == 0 && !run.objectLimited && !images) {
         for (const std::string& name : platform.fileNames()) {
             if (!endsWith(name, ".OBJ") && !endsWith(name, ".SEG")) continue;
             if (platform.fileText(name) == EARLIER_OUTPUT) continue;  // not written by this run
+            // A listing, map or other text output that its option named so.
+            if (std::find(textOutputs.begin(), textOutputs.end(), name) != textOutputs.end()) continue;
             // An input file of that name (one that the source includes) that
             // the run left as it was.
             auto before = run.filesBefore.find(name);
