@@ -475,7 +475,7 @@ private:
         token.code = record.kind;
         token.sym = ref;
         if (scanner_.uses && runState().inPass1 && (record.kind == TK_SYMBOL || record.kind == TK_UNDEFINED))
-            scanner_.uses->occurrence(ref, runState().lineNumber + 1);
+            scanner_.uses->occurrence(ref, scanner_.useLine());
     }
 
     SymbolRef registerNamed()

@@ -369,7 +369,7 @@ private:
         token_.code = record.kind;
         token_.sym = ref;
         if (uses() && state().inPass1 && (record.kind == TK_SYMBOL || record.kind == TK_UNDEFINED))
-            uses()->occurrence(ref, state().lineNumber + 1);
+            uses()->occurrence(ref, scanner_.useLine());
     }
 
     void prefixedNumber(unsigned base)
@@ -593,6 +593,8 @@ void Scanner::nextNativeTokenAfterBlank()
         scanNative();
     } while (token_.code == TK_BLANK);
 }
+
+uint32_t Scanner::useLine() const { return run_.lineNumber + 1 + (scanningNextLine ? 1 : 0); }
 
 void Scanner::takeAsName()
 {

@@ -143,6 +143,11 @@ public:
     // Where pass 1 notes each line on which a user symbol's name stands, for
     // the cross-reference; none without it.
     XrefRecorder* uses = nullptr;
+    // Set while the end of a line scans the first token of the next one: a
+    // name found then stands on that next line.
+    bool scanningNextLine = false;
+    // The line on which a name scanned now stands.
+    uint32_t useLine() const;
 
 private:
     friend class ClassicScan;

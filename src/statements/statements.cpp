@@ -156,7 +156,11 @@ void endStatement(AsmState& state)
     // scanned: what that scan finds belongs to the next line. So does a
     // full disk met while this line's end record was written.
     state.lineErrors.dropFirst(echoed);
-    if ((state.token.code == TK_EOL || switched) && !state.blocks.readingText()) scanToken(state);
+    if ((state.token.code == TK_EOL || switched) && !state.blocks.readingText()) {
+        state.scanner.scanningNextLine = true;
+        scanToken(state);
+        state.scanner.scanningNextLine = false;
+    }
 }
 
 }  // namespace xasm

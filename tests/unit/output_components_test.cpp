@@ -7,6 +7,7 @@
 #include "output/listing_lines.h"
 #include "output/symbol_reports.h"
 #include "symbols/xref_recorder.h"
+#include "support/memory_run.h"
 
 namespace xasm {
 namespace {
@@ -133,6 +134,22 @@ TEST(SymbolReports, CrossReferenceLinesWrapAtThePageWidth)
               std::vector<std::string> {"NEVER    0000          000012"});
     EXPECT_EQ(xrefLines({makeName("FIRST"), 0, 8, {}}, 132), std::vector<std::string> {"FIRST    0000  000008"});
     EXPECT_EQ(sixDigitLineNumber(1000001), "000001");
+}
+
+// A name in column 1 is scanned when the line before ends; it is used on
+// its own line all the same, the first line and a line after a
+// definition alike.
+TEST(CrossReference, ANameInColumnOneIsUsedOnItsOwnLine)
+{
+    testing::MemoryRun run;
+    testing::assembleInMemory(run, testing::asm685(),
+                              "LOOP\r\n\t.EQU\tCOUNT, 3\r\nLOOP:\tDECA\r\nLOOP\r\n\tBNE\tLOOP\r\nCOUNT\r\n",
+                              {"--xref=T.XRF", "-L", "T"});
+    std::string xref = run.file("T.XRF");
+    EXPECT_NE(xref.find("\r\nCOUNT    0003  000002  000006\r\n"), std::string::npos) << xref;
+    size_t loop = xref.find("\r\nLOOP     ");
+    ASSERT_NE(loop, std::string::npos) << xref;
+    EXPECT_EQ(xref.substr(loop + 15, 32), "  000003  000001 000004 000005\r\n") << xref;
 }
 
 TEST(XrefRecorder, TheFirstDefinitionTakesOneAppearanceOffItsLine)
