@@ -13,6 +13,10 @@
 #include "scan/token.h"
 #include "symbols/symbol_table.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace xasm {
 
 namespace {
@@ -68,6 +72,23 @@ void prefetchLabelAt(const uint8_t* at, size_t count, const SymbolTable& symbols
     symbols.prefetch(name);
 }
 
+// The next line feed from `at` on, before `end`, or nullptr. A line is
+// mostly shorter than 32 bytes: sixteen bytes are looked at a time where
+// SSE2 is at hand, which costs less than the call of memchr, which is
+// left the last bytes of the block.
+const uint8_t* nextLineFeed(const uint8_t* at, const uint8_t* end)
+{
+#if defined(__SSE2__)
+    const __m128i lineFeeds = _mm_set1_epi8(LF);
+    for (; end - at >= 16; at += 16) {
+        __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+        auto found = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, lineFeeds)));
+        if (found != 0) return at + std::countr_zero(found);
+    }
+#endif
+    return static_cast<const uint8_t*>(std::memchr(at, LF, static_cast<size_t>(end - at)));
+}
+
 // At each line end the look-ahead passes over one more line of the block,
 // the next line feed ending it, and asks for the slot of the label after
 // it, which is then LABEL_LOOK_LINES lines ahead: time enough for a slot
@@ -87,13 +108,13 @@ void lookAheadForLabels(LabelLookAhead& look, const SourceReader& reader, const 
         --look.linesAhead;  // the scan has come a line nearer
     }
     while (look.linesAhead < LABEL_LOOK_LINES) {
-        const void* lineFeed = std::memchr(look.at, LF, static_cast<size_t>(end - look.at));
+        const uint8_t* lineFeed = nextLineFeed(look.at, end);
         if (lineFeed == nullptr) {
             // The rest of the block has no line end: nothing more to see.
             look.linesAhead = LABEL_LOOK_LINES;
             return;
         }
-        look.at = static_cast<const uint8_t*>(lineFeed) + 1;
+        look.at = lineFeed + 1;
         ++look.linesAhead;
         prefetchLabelAt(look.at, static_cast<size_t>(end - look.at), symbols);
     }
