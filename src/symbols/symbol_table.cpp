@@ -105,11 +105,6 @@ bool isListed(const SymbolRecord& symbol) { return symbol.kind == TK_SYMBOL && !
 
 uint8_t bucketClass(uint8_t c) { return BUCKET_CLASS[c]; }
 
-bool mayDefine(const SymbolRecord& symbol)
-{
-    return (!symbol.defined || symbol.redefinable) && !symbol.externalFlag;
-}
-
 SymbolTable::SymbolTable() { clear(); }
 
 bool SymbolTable::releaseDirective(SymbolRef ref)

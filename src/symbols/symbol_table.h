@@ -322,7 +322,11 @@ private:
     NameIndex userIndex_;
 };
 
-// The redefinition rule of labels and symbol directives.
-bool mayDefine(const SymbolRecord& symbol);
+// The redefinition rule of labels and symbol directives (inline: it is
+// asked at every label's definition).
+inline bool mayDefine(const SymbolRecord& symbol)
+{
+    return (!symbol.defined || symbol.redefinable) && !symbol.externalFlag;
+}
 
 }  // namespace xasm
