@@ -95,8 +95,10 @@ const uint8_t* nextLineFeed(const uint8_t* at, const uint8_t* end)
 // at a random place of a large table. It starts again, that many lines
 // ahead, where the scan has caught up with it or the block has changed.
 // The names of the operands are mostly those of lines just before (their
-// slots are in the cache) and are not looked at.
-void lookAheadForLabels(LabelLookAhead& look, const SourceReader& reader, const SymbolTable& symbols)
+// slots are in the cache) and are not looked at. Inlined into the line
+// end's scan, whose registers are saved already: a call cost a fifth of it.
+[[gnu::always_inline]] inline void lookAheadForLabels(LabelLookAhead& look, const SourceReader& reader,
+                                                      const SymbolTable& symbols)
 {
     const uint8_t* here = reader.cursorAfterRead();
     const uint8_t* end = here + reader.availableAfterRead();
