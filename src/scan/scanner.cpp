@@ -60,7 +60,8 @@ Conversion convertDigits(const uint8_t* digits, size_t count, unsigned base)
 // it is kept cheap: the label is what stands before a colon among the
 // first nine bytes; they are not judged one by one: a wrong guess costs
 // nothing.
-void prefetchLabelAt(const uint8_t* at, size_t count, const SymbolTable& symbols)
+[[gnu::always_inline]] inline void prefetchLabelAt(const uint8_t* at, size_t count,
+                                                   const SymbolTable& symbols)
 {
     if (count <= 8 || !isLetter(at[0])) return;
     uint64_t word = words::load(at);
