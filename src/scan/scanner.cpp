@@ -424,6 +424,7 @@ private:
         size_t available = reader_.availableAfterRead();
         size_t run = runOf(HEX_DIGIT_CHARS, digits, available);
         if (run < available) {
+            if (!leadingZero && shortDecimal(digits, run)) return;
             reader_.passOver(run);
             outOfLine<&TokenScan::numberValue>(scanner_, digits, std::min(run, COUNTED), leadingZero);
             return;
@@ -434,6 +435,25 @@ private:
         for (; isHexDigit(reader_.curChar); consume())
             if (count < COUNTED) kept[count++] = reader_.curChar;
         outOfLine<&TokenScan::numberValue>(scanner_, static_cast<const uint8_t*>(kept.data()), count, leadingZero);
+    }
+
+    // The most common number, a few decimal digits without a leading zero
+    // and with no suffix after them (the byte after the run, in the block),
+    // without the call: false, and nothing read, for any other.
+    [[gnu::always_inline]] bool shortDecimal(const uint8_t* digits, size_t run)
+    {
+        constexpr size_t SHORT_RUN = 4;  // 9999 fits any value
+        if (run > SHORT_RUN || BASE_SUFFIX[digits[run]]) return false;
+        unsigned value = 0;
+        for (size_t i = 0; i < run; ++i) {
+            unsigned digit = static_cast<unsigned>(digits[i] - '0');
+            if (digit > 9) return false;
+            value = value * 10 + digit;
+        }
+        reader_.passOver(run);
+        token_.code = TK_NUMBER;
+        token_.value = static_cast<uint16_t>(value);
+        return true;
     }
 
     // The value of the digits in the base their suffix (the current
