@@ -32,21 +32,25 @@ inline size_t nameRunOf(const std::array<bool, 256>& set, const uint8_t* chars, 
 }
 
 // Passes over blanks and tabs: from the block in one look, unless the run
-// goes on in the next block. A run of up to seven blanks before anything
-// but a tab is one look at eight bytes.
+// goes on in the next block. Blanks before anything but a tab are taken
+// eight bytes at a look (a line's indent is mostly eight of them).
 inline void skipBlankRun(SourceReader& reader)
 {
     if (!chars::BLANKS[reader.curChar]) return;
     const uint8_t* bytes = reader.cursorAfterRead();
     size_t available = reader.availableAfterRead();
-    if (available > 8) {
-        size_t run = chars::words::bytesBeforeMark(chars::words::load(bytes) ^ chars::words::BLANK_WORD);
-        if (run < 8 && bytes[run] != TAB) {
+    size_t run = 0;
+    while (available - run > 8) {
+        size_t blanks = chars::words::bytesBeforeMark(chars::words::load(bytes + run) ^ chars::words::BLANK_WORD);
+        run += blanks;
+        if (blanks == 8) continue;
+        if (bytes[run] != TAB) {
             reader.passOver(run);
             return;
         }
+        break;
     }
-    size_t run = runOf(chars::BLANKS, bytes, available);
+    run += runOf(chars::BLANKS, bytes + run, available - run);
     if (run < available)
         reader.passOver(run);
     else
