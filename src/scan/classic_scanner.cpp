@@ -74,21 +74,9 @@ public:
         token.text[0] = static_cast<char>(reader.curChar);
         token.textLength = 1;
         uint8_t c = reader.curChar;
-        if (c == CR || c == LF || c == FF) {
-            lineEnd();
-            return;
-        }
-        if (c == END_OF_DATA) {
-            if (reader.nested) {
-                // The end of an included file or an expansion ends its last
-                // line; the mark stays until the input is left.
-                token.code = TK_EOL;
-                line.startLine();
-                return;
-            }
-            runState().sourceEnded = true;
-            token.code = TK_EOF;
-            reader.setColumn(1);
+        // One look tells the line's characters from its end.
+        if (!LINE_CHARS[c]) {
+            lineEndOrDataEnd(c);
             return;
         }
         switch (line.field) {
@@ -100,6 +88,24 @@ public:
     }
 
 private:
+    void lineEndOrDataEnd(uint8_t c)
+    {
+        if (c != END_OF_DATA) {
+            lineEnd();
+            return;
+        }
+        if (reader_.nested) {
+            // The end of an included file or an expansion ends its last
+            // line; the mark stays until the input is left.
+            token_.code = TK_EOL;
+            line().startLine();
+            return;
+        }
+        runState().sourceEnded = true;
+        token_.code = TK_EOF;
+        reader_.setColumn(1);
+    }
+
     SymbolTable& symbols() { return scanner_.symbols_; }
     RunState& runState() { return scanner_.run_; }
     ClassicLine& line() { return scanner_.line_; }
