@@ -424,7 +424,8 @@ private:
         size_t available = reader_.availableAfterRead();
         size_t run = runOf(HEX_DIGIT_CHARS, digits, available);
         if (run < available) {
-            if (!leadingZero && shortDecimal(digits, run)) return;
+            // A zero alone is a short decimal too (its digit consumed).
+            if ((!leadingZero || run == 0) && shortDecimal(digits, run)) return;
             reader_.passOver(run);
             outOfLine<&TokenScan::numberValue>(scanner_, digits, std::min(run, COUNTED), leadingZero);
             return;
@@ -439,7 +440,8 @@ private:
 
     // The most common number, a few decimal digits without a leading zero
     // and with no suffix after them (the byte after the run, in the block),
-    // without the call: false, and nothing read, for any other.
+    // without the call: false, and nothing read, for any other. No digits
+    // at all are the value 0.
     [[gnu::always_inline]] bool shortDecimal(const uint8_t* digits, size_t run)
     {
         constexpr size_t SHORT_RUN = 4;  // 9999 fits any value

@@ -117,6 +117,21 @@ TEST(Scanner, NumberNotations)
     }
 }
 
+TEST(Scanner, NumberNotationsBeforeAComma)
+{
+    // With text after it the number ends inside the block: short decimal
+    // numbers take their value there, all others as at the source's end.
+    const std::vector<std::pair<std::string, uint16_t>> cases = {
+        {"0", 0},      {"7", 7},       {"9999", 9999}, {"10000", 10000}, {"65536", 0}, {"0H", 0},
+        {"0Q", 0},     {"0O", 0},      {"1H", 1},      {"10Q", 8},       {"017", 15},  {"089", 0},
+        {"0B", 0},     {"1B", 1},      {"12D", 12},    {"0FH", 15},      {"0x1F", 31}, {"8Q", 0},
+    };
+    for (const auto& [number_, value] : cases) {
+        std::string source = number_ + ",";
+        checkScan({source, {number(value, 1), tok(TK_COMMA, static_cast<int>(source.size()))}});
+    }
+}
+
 TEST(Scanner, NumbersEndAtTheFirstCharacterThatCannotContinueThem)
 {
     const std::vector<ScanCase> cases = {
