@@ -36,7 +36,10 @@ constexpr std::array<bool, 256> CLASSIC_NAME_CHARS = characterSet([](uint8_t c) 
 constexpr std::array<bool, 256> LINE_CHARS =
     characterSet([](uint8_t c) { return c != CR && c != LF && c != FF && c != END_OF_DATA; });
 
-constexpr bool startsName(uint8_t c) { return isLetter(c) || c == '_' || c == '.'; }
+// A table: one look at every field's first character.
+constexpr std::array<bool, 256> NAME_START =
+    characterSet([](uint8_t c) { return isLetter(c) || c == '_' || c == '.'; });
+constexpr bool startsName(uint8_t c) { return NAME_START[c]; }
 constexpr bool isLineEnd(uint8_t c) { return c == CR || c == LF || c == FF || c == END_OF_DATA; }
 // What ends a field: a blank, a comment, the line end.
 constexpr bool endsField(uint8_t c) { return c == ' ' || c == TAB || c == ';' || isLineEnd(c); }
