@@ -153,7 +153,7 @@ private:
         SourceReader& reader = reader_;  // held: see scan()
         Token& token = token_;
         uint8_t c = reader.curChar;
-        if (c == ' ' || c == TAB) {
+        if (BLANKS[c]) {
             skipBlanks();
             token.code = TK_BLANK;
             line().field = Field::Opcode;
@@ -191,7 +191,7 @@ private:
         SourceReader& reader = reader_;  // held: see scan()
         Token& token = token_;
         uint8_t c = reader.curChar;
-        if (c == ' ' || c == TAB) {
+        if (BLANKS[c]) {
             skipBlanks();
             token.code = TK_BLANK;
             return;
@@ -298,7 +298,7 @@ private:
     void operandField()
     {
         uint8_t c = reader_.curChar;
-        if (c == ' ' || c == TAB) {
+        if (BLANKS[c]) {
             bool separator = !line().operandStarted || line().afterComma || line().operand == ClassicOperand::Condition;
             if (!separator) {
                 comment();
