@@ -2,6 +2,7 @@
 #include "scan/scanner.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <string_view>
 
@@ -444,7 +445,7 @@ private:
     // at all are the value 0.
     [[gnu::always_inline]] bool shortDecimal(const uint8_t* digits, size_t run)
     {
-        constexpr size_t SHORT_RUN = 4;  // 9999 fits any value
+        constexpr size_t SHORT_RUN = 4;  // four digits always fit 16 bits
         if (run > SHORT_RUN || BASE_SUFFIX[digits[run]]) return false;
         unsigned value = 0;
         for (size_t i = 0; i < run; ++i) {
