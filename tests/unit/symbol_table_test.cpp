@@ -42,6 +42,24 @@ TEST(SymbolTable, ListsUserSymbolsByBucketThenByName)
                                                            "AC      ", "B1      "}));
 }
 
+// More names in one bucket than a comparison sort takes at once: the range
+// is split by the bytes in which the names differ first.
+TEST(SymbolTable, ListsALargeBucketByName)
+{
+    SymbolTable table;
+    constexpr unsigned NAMES = 40000;
+    for (unsigned i = 0; i < NAMES; ++i) {
+        unsigned number = (i * 7919u) % NAMES;  // every number once, out of order
+        std::string digits = std::to_string(number);
+        SymbolRecord& record = table[table.lookup(makeName("A0" + std::string(5 - digits.size(), '0') + digits), true)];
+        record.kind = TK_SYMBOL;
+        record.value = static_cast<uint16_t>(number);
+    }
+    ListedSymbols listed = table.symbolsInPageOrder();
+    ASSERT_EQ(listed.size(), NAMES);
+    for (unsigned i = 0; i < NAMES; ++i) ASSERT_EQ(listed[i].value(), i) << i;
+}
+
 TEST(SymbolTable, RecordsStayInPlaceAsTheTableGrows)
 {
     SymbolTable table;
