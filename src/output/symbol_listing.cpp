@@ -37,16 +37,16 @@ size_t copyPaddedSpelling(const SymbolTable& symbols, SymbolRef ref, size_t widt
 }
 
 // A line of the symbol file: the value, a blank, the name and CR LF.
-void writeSymbolFileLine(const SymbolTable& symbols, TextFile& file, const ListedSymbol& symbol)
+void writeSymbolFileLine(const SymbolTable& symbols, TextFile& file, const ListedSymbol& symbol, uint16_t value)
 {
     char line[4 + 1 + LONG_NAME_LENGTH + 2];
-    formatHexWord(line, symbol.value);
+    formatHexWord(line, value);
     line[4] = ' ';
     size_t length = 5;
     if (symbols.classic()) {
-        length += copyPaddedSpelling(symbols, symbol.ref, NAME_LENGTH, line + length);
+        length += copyPaddedSpelling(symbols, symbol.ref(), NAME_LENGTH, line + length);
     } else {
-        SymbolName name = nameOfKey(symbol.key);
+        SymbolName name = nameOfKey(symbol.key());
         std::memcpy(line + length, name.data(), NAME_LENGTH);
         length += NAME_LENGTH;
     }
@@ -68,20 +68,39 @@ void formatValuePart(char* out, uint16_t value)
 void listSymbolEntry(const SymbolTable& symbols, ListingWriter& listing, bool filing, const ListedSymbol& symbol,
                      size_t nameWidth)
 {
-    if (filing && symbol.inSymbolFile) writeSymbolFileLine(symbols, listing.symbolFile, symbol);
     if (symbols.classic()) {
+        uint16_t value = symbols.listedValue(symbol);
+        if (filing && symbols.listedInSymbolFile(symbol))
+            writeSymbolFileLine(symbols, listing.symbolFile, symbol, value);
         char entry[LONG_NAME_LENGTH + VALUE_PART];
-        size_t width = copyPaddedSpelling(symbols, symbol.ref, nameWidth, entry);
-        formatValuePart(entry + width, symbol.value);
+        size_t width = copyPaddedSpelling(symbols, symbol.ref(), nameWidth, entry);
+        formatValuePart(entry + width, value);
         listing.put(std::string_view(entry, width + VALUE_PART));
         return;
     }
+    uint16_t value = symbol.value();
+    if (filing && symbol.inSymbolFile()) writeSymbolFileLine(symbols, listing.symbolFile, symbol, value);
     // A native entry in one piece of a known size.
     char entry[NAME_LENGTH + VALUE_PART];
-    SymbolName name = nameOfKey(symbol.key);
+    SymbolName name = nameOfKey(symbol.key());
     std::memcpy(entry, name.data(), NAME_LENGTH);
-    formatValuePart(entry + NAME_LENGTH, symbol.value);
+    formatValuePart(entry + NAME_LENGTH, value);
     listing.put(std::string_view(entry, sizeof entry));
+}
+
+// From this many classic names on, their entries and spellings (16 bytes
+// and more a name) outgrow the caches, and the pages ask for them ahead:
+// a tenth less time for 611,085 names; 61,000 names gain nothing from it.
+constexpr size_t PREFETCHED_CLASSIC_NAMES = 65536;
+
+// A classic entry's name lies at a random place, found through another:
+// the entry below `index` (printed a row later) is asked for by its
+// spelling, whose place its name's entry (asked for a row ago) holds, and
+// the one below that by its name's entry.
+void prefetchClassicEntries(const SymbolTable& symbols, std::span<const ListedSymbol> page, size_t index)
+{
+    if (index + 1 < page.size()) symbols.prefetchListedSpelling(page[index + 1]);
+    if (index + 2 < page.size()) symbols.prefetchListedName(page[index + 2]);
 }
 
 // Prints the gathered entries column by column: entry k of column c is
@@ -90,7 +109,7 @@ void listSymbolEntry(const SymbolTable& symbols, ListingWriter& listing, bool fi
 // of a large table would wait for its cache line: the lines of the next
 // page are asked for a few with each row.
 void printPage(const SymbolTable& symbols, ListingWriter& listing, bool filing, std::span<const ListedSymbol> page,
-               size_t rows, size_t nameWidth, std::span<const ListedSymbol> nextPage)
+               size_t rows, size_t nameWidth, std::span<const ListedSymbol> nextPage, bool prefetchingNames)
 {
     constexpr size_t PER_LINE = 64 / sizeof(ListedSymbol);
     rows = std::min(rows, page.size());
@@ -99,20 +118,16 @@ void printPage(const SymbolTable& symbols, ListingWriter& listing, bool filing, 
     for (size_t row = 0; row < rows; ++row) {
         for (size_t line = 0; line < linesPerRow && ahead < nextPage.size(); ++line, ahead += PER_LINE)
             __builtin_prefetch(&nextPage[ahead]);
-        for (size_t index = row; index < page.size(); index += rows)
+        for (size_t index = row; index < page.size(); index += rows) {
+            if (prefetchingNames) prefetchClassicEntries(symbols, page, index);
             listSymbolEntry(symbols, listing, filing, page[index], nameWidth);
+        }
         listing.endLine();
     }
 }
 
 // The width of the names on the pages: 8, or the longest classic name.
-size_t nameWidthOf(const SymbolTable& symbols, std::span<const ListedSymbol> listed)
-{
-    size_t width = NAME_LENGTH;
-    if (!symbols.classic()) return width;
-    for (const ListedSymbol& symbol : listed) width = std::max(width, symbols.spelling(symbol.ref).size());
-    return width;
-}
+size_t nameWidthOf(const SymbolTable& symbols) { return std::max(NAME_LENGTH, symbols.longestListedName()); }
 
 }  // namespace
 
@@ -127,7 +142,7 @@ std::string hexWord(uint16_t value)
 void listSymbolTable(SymbolTable& symbols, ListingWriter& listing, const AsmOptions& options)
 {
     ListedSymbols listed = symbols.symbolsInPageOrder(symbols.releaseNameIndex());
-    size_t nameWidth = nameWidthOf(symbols, listed);
+    size_t nameWidth = nameWidthOf(symbols);
     size_t columns = static_cast<size_t>(effectivePageWidth(options)) / (nameWidth + ENTRY_EXTRA);
     int pageLength = listing.pageLength;
     bool unpaged = pageLength == 0;
@@ -138,13 +153,15 @@ void listSymbolTable(SymbolTable& symbols, ListingWriter& listing, const AsmOpti
     // programs have always had.
     size_t pageSize = unpaged ? listed.size() + 1 : columns * rows + 1;
     bool filing = options.symbolFile && listing.symbolFile.isOpen();
+    bool prefetchingNames = symbols.classic() && listed.size() >= PREFETCHED_CLASSIC_NAMES;
     std::span<const ListedSymbol> rest(listed);
     for (;;) {
         std::span<const ListedSymbol> page = rest.first(std::min(pageSize, rest.size()));
         rest = rest.subspan(page.size());
         listing.newPage();
         if (unpaged) rows = columns == 0 ? page.size() : (page.size() + columns - 1) / columns;
-        printPage(symbols, listing, filing, page, rows, nameWidth, rest.first(std::min(pageSize, rest.size())));
+        printPage(symbols, listing, filing, page, rows, nameWidth, rest.first(std::min(pageSize, rest.size())),
+                  prefetchingNames);
         if (page.size() < pageSize) break;
     }
 }

@@ -56,8 +56,12 @@ size_t bucketOf(const SymbolName& name)
            BUCKET_CLASS[static_cast<uint8_t>(name[1])];
 }
 
-// Below this many symbols a comparison sort beats another counting pass.
-constexpr size_t RADIX_CUTOFF = 48;
+// Below this many symbols a comparison sort beats another counting pass:
+// a range this long (384 KiB of entries) stays in the cache as it is
+// sorted, and a pass over the 256 counts of a byte costs more than the
+// comparisons it saves. Ranges of 2,300 and of 23,000 names sort in fewer
+// instructions and no more time by comparison.
+constexpr size_t RADIX_CUTOFF = 32768;
 
 // Sorts `symbols` in place by key, a byte at a time from the first one in
 // which the keys differ (a count of that byte and a move of every symbol to
@@ -72,13 +76,13 @@ void sortByKey(std::span<ListedSymbol> symbols, const Order& order)
         return;
     }
     uint64_t differing = 0;
-    for (const ListedSymbol& symbol : symbols) differing |= symbol.key ^ symbols[0].key;
+    for (const ListedSymbol& symbol : symbols) differing |= symbol.key() ^ symbols[0].key();
     if (differing == 0) {
         std::sort(symbols.begin(), symbols.end(), order);
         return;
     }
     unsigned shift = 56 - (static_cast<unsigned>(std::countl_zero(differing)) & ~7u);
-    auto byteOf = [shift](const ListedSymbol& symbol) { return static_cast<unsigned>(symbol.key >> shift) & 0xFF; };
+    auto byteOf = [shift](const ListedSymbol& symbol) { return static_cast<unsigned>(symbol.key() >> shift) & 0xFF; };
     std::array<uint32_t, 257> start {};
     for (const ListedSymbol& symbol : symbols) ++start[byteOf(symbol) + 1];
     for (size_t byte = 0; byte < 256; ++byte) start[byte + 1] += start[byte];
@@ -121,6 +125,7 @@ void SymbolTable::clear()
     records_.clear();
     index_.reset();
     classic_ = false;
+    longestListedName_ = 0;
     longNames_.clear();
     arena_.clear();
     userIndex_.reset();
@@ -231,7 +236,16 @@ LargeTableStorage SymbolTable::releaseNameIndex()
     return classic_ ? userIndex_.release() : index_.release();
 }
 
-ListedSymbols SymbolTable::symbolsInPageOrder(LargeTableStorage storage) const
+void SymbolTable::noteListedClassicName(SymbolRef ref, const SymbolRecord& symbol)
+{
+    if (ref >= longNames_.size()) return;
+    LongName& name = longNames_[ref];
+    name.listedValue = symbol.value;
+    name.listedInSymbolFile = symbol.inSymbolFile;
+    longestListedName_ = std::max<size_t>(longestListedName_, name.length);
+}
+
+ListedSymbols SymbolTable::symbolsInPageOrder(LargeTableStorage storage)
 {
     // A count of each bucket places every symbol in its bucket's range of
     // one array, so that only the buckets' ranges are left to sort.
@@ -242,21 +256,31 @@ ListedSymbols SymbolTable::symbolsInPageOrder(LargeTableStorage storage) const
     });
     for (size_t bucket = 0; bucket < BUCKETS; ++bucket) start[bucket + 1] += start[bucket];
     ListedSymbols listed(std::move(storage), start[BUCKETS]);
+    longestListedName_ = 0;
     std::vector<uint32_t> next(start.begin(), start.end() - 1);
-    records_.forEach([&](SymbolRef ref, const SymbolRecord& symbol) {
-        if (isListed(symbol))
-            new (listed.data() + next[bucketOf(symbol.name)]++)
-                ListedSymbol {nameKey(symbol.name), ref, symbol.value, symbol.inSymbolFile};
-    });
+    auto place = [&](const SymbolRecord& symbol) { return listed.data() + next[bucketOf(symbol.name)]++; };
+    if (classic_) {
+        records_.forEach([&](SymbolRef ref, const SymbolRecord& symbol) {
+            if (!isListed(symbol)) return;
+            new (place(symbol)) ListedSymbol(ListedSymbol::classic(nameKey(symbol.name), ref));
+            noteListedClassicName(ref, symbol);
+        });
+    } else {
+        records_.forEach([&](SymbolRef, const SymbolRecord& symbol) {
+            if (isListed(symbol))
+                new (place(symbol))
+                    ListedSymbol(ListedSymbol::native(nameKey(symbol.name), symbol.value, symbol.inSymbolFile));
+        });
+    }
     // Classic names agree in their first 8 characters more often than not
     // (long names): the rest of the name decides then.
     // In the native dialect the keys are the whole names, all different.
     auto classicOrder = [this](const ListedSymbol& a, const ListedSymbol& b) {
-        if (a.key != b.key) return a.key < b.key;
-        std::string_view nameA = upperName(a.ref), nameB = upperName(b.ref);
-        return nameA != nameB ? nameA < nameB : a.ref < b.ref;
+        if (a.key() != b.key()) return a.key() < b.key();
+        std::string_view nameA = upperName(a.ref()), nameB = upperName(b.ref());
+        return nameA != nameB ? nameA < nameB : a.ref() < b.ref();
     };
-    auto keyOrder = [](const ListedSymbol& a, const ListedSymbol& b) { return a.key < b.key; };
+    auto keyOrder = [](const ListedSymbol& a, const ListedSymbol& b) { return a.key() < b.key(); };
     auto sortBuckets = [&](const auto& order) {
         for (size_t bucket = 0; bucket < BUCKETS; ++bucket) {
             std::span<ListedSymbol> range(listed.begin() + start[bucket], listed.begin() + start[bucket + 1]);

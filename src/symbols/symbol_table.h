@@ -6,10 +6,12 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "core/token_codes.h"
@@ -99,14 +101,40 @@ using RecordStore = ChunkedStore<SymbolRecord>;
 // The class (0..37) of a name character for the bucket index.
 uint8_t bucketClass(uint8_t c);
 
-// A user symbol as the symbol pages list it, with what they print, so that
-// printing them reads no record.
-struct ListedSymbol {
-    uint64_t key;  // nameKey of the record's name
-    SymbolRef ref;
-    uint16_t value;
-    bool inSymbolFile;
+// A user symbol as the symbol pages list it: the key of its name, and in
+// the native dialect what the pages print, so that printing them reads no
+// record; a classic name is longer than its key, so there the record is
+// kept instead. Twelve bytes (the key's bytes aligned to 4), so that the
+// pages' order fits in the storage of the name index unless its slots are
+// more than two thirds full: the index's pages are the run's already, and
+// fresh ones cost more than the order takes to make.
+class ListedSymbol {
+public:
+    static ListedSymbol native(uint64_t key, uint16_t value, bool inSymbolFile)
+    {
+        return {key, static_cast<uint32_t>(value) | (inSymbolFile ? IN_SYMBOL_FILE : 0u)};
+    }
+    static ListedSymbol classic(uint64_t key, SymbolRef ref) { return {key, ref}; }
+    // nameKey of the record's name.
+    uint64_t key() const
+    {
+        uint64_t key;
+        std::memcpy(&key, key_, sizeof key);
+        return key;
+    }
+    // The native dialect's:
+    uint16_t value() const { return static_cast<uint16_t>(detail_); }
+    bool inSymbolFile() const { return (detail_ & IN_SYMBOL_FILE) != 0; }
+    // The classic syntax's (SymbolTable::listedValue reads both dialects'):
+    SymbolRef ref() const { return detail_; }
+
+private:
+    static constexpr uint32_t IN_SYMBOL_FILE = uint32_t {1} << 16;
+    ListedSymbol(uint64_t key, uint32_t detail) : detail_(detail) { std::memcpy(key_, &key, sizeof key); }
+    uint32_t key_[2];  // the bytes of the key, in the machine's order
+    uint32_t detail_;  // the value and IN_SYMBOL_FILE, or the classic record
 };
+static_assert(sizeof(ListedSymbol) == 12 && std::is_trivially_copyable_v<ListedSymbol>);
 using ListedSymbols = LargeArray<ListedSymbol>;
 
 class SymbolTable {
@@ -147,7 +175,36 @@ public:
     // where the first eight characters agree. The array is made in
     // `storage` where it is given (that of a table the run no longer needs:
     // its pages are in memory already, fresh ones cost more).
-    ListedSymbols symbolsInPageOrder(LargeTableStorage storage = {}) const;
+    ListedSymbols symbolsInPageOrder(LargeTableStorage storage = {});
+    // What the pages print of a symbol that symbolsInPageOrder listed.
+    uint16_t listedValue(const ListedSymbol& symbol) const
+    {
+        if (!classic_) return symbol.value();
+        const LongName* name = longNameOf(symbol.ref());
+        return name ? name->listedValue : records_[symbol.ref()].value;
+    }
+    bool listedInSymbolFile(const ListedSymbol& symbol) const
+    {
+        if (!classic_) return symbol.inSymbolFile();
+        const LongName* name = longNameOf(symbol.ref());
+        return name ? name->listedInSymbolFile : records_[symbol.ref()].inSymbolFile;
+    }
+    // The length of the longest classic name that symbolsInPageOrder listed
+    // (0 in the native dialect): found in its walk in the order of the
+    // names' entries, instead of at their random places in page order.
+    size_t longestListedName() const { return longestListedName_; }
+    // Start bringing what the pages print of a classic `symbol` into the
+    // cache, in two steps a while apart: its name's entry, and then, once
+    // that entry is in, the spelling that the entry locates.
+    void prefetchListedName(const ListedSymbol& symbol) const
+    {
+        if (symbol.ref() < longNames_.size()) prefetchAddress(&longNames_[symbol.ref()]);
+    }
+    void prefetchListedSpelling(const ListedSymbol& symbol) const
+    {
+        if (const LongName* name = longNameOf(symbol.ref()))
+            prefetchAddress(arena_.at(name->offset + name->length, 0).data());
+    }
     // Ends the lookups of names (the symbol pages, printed after the last
     // lookup, take the storage of the index that the user's names grew):
     // from here on the table finds none of the names it holds, until it is
@@ -197,6 +254,15 @@ public:
     std::string_view spelling(SymbolRef ref) const;
 
 private:
+    // The empty asm tells the compiler that the prefetch matters: a
+    // function whose only effect is a prefetch is otherwise taken for a
+    // pure one, and its calls dropped.
+    static void prefetchAddress(const void* address)
+    {
+        __builtin_prefetch(address);
+        asm volatile("" : : "r"(address));
+    }
+
     // A slot of a name index: the record, and 32 bits of the name's hash,
     // so that a probe passes other names over without reading their
     // records. Eight bytes a slot keep the index of 600,000 names at 8 MiB.
@@ -235,15 +301,7 @@ private:
             slots_[slot] = {hash, ref};
             ++used_;
         }
-        // The empty asm tells the compiler that the prefetch matters: a
-        // function whose only effect is a prefetch is otherwise taken for a
-        // pure one, and its calls dropped.
-        void prefetch(uint32_t hash) const
-        {
-            const IndexSlot* slot = slots_.data() + home(hash);
-            __builtin_prefetch(slot);
-            asm volatile("" : : "r"(slot));
-        }
+        void prefetch(uint32_t hash) const { prefetchAddress(slots_.data() + home(hash)); }
         // Hands the slots' storage on; the index is left empty and small.
         LargeTableStorage release();
 
@@ -279,11 +337,17 @@ private:
     // The classic syntax's user names: for each record an entry of the
     // arena (the upper-case name, then as many characters of its spelling),
     // and an open-addressing hash of the upper-case names.
+    // The value and symbol-file mark that the symbol pages print are copied
+    // here as their order is made (a walk in the order of the records), so
+    // that printing a classic entry reads its name's entry and no record.
     struct LongName {
         uint32_t offset = 0;
+        uint16_t listedValue = 0;
         uint8_t length = 0;  // 0: no user name (a keyword)
-        bool definitionSpelling = false;
+        bool definitionSpelling : 1 = false;
+        bool listedInSymbolFile : 1 = false;
     };
+    static_assert(sizeof(LongName) == 8);
     // Names in chunks that a name never straddles, so that the arena grows
     // without copying what it holds.
     class NameArena {
@@ -311,12 +375,15 @@ private:
         uint32_t fill_ = CHUNK_SIZE;  // used bytes of the last chunk
     };
     std::string_view trimmedName(SymbolRef ref) const;
+    // Copies what the pages print of a listed classic name to its entry.
+    void noteListedClassicName(SymbolRef ref, const SymbolRecord& symbol);
     const LongName* longNameOf(SymbolRef ref) const
     {
         return ref < longNames_.size() && longNames_[ref].length != 0 ? &longNames_[ref] : nullptr;
     }
 
     bool classic_ = false;
+    size_t longestListedName_ = 0;
     ChunkedStore<LongName> longNames_;
     NameArena arena_;
     NameIndex userIndex_;

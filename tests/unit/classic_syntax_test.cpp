@@ -311,8 +311,8 @@ TEST(ClassicNames, OneRecordPerNameWhateverItsCaseAndTheFirstDefinitionsSpelling
     symbols[first].kind = TK_SYMBOL;
     ListedSymbols listed = symbols.symbolsInPageOrder();
     ASSERT_EQ(listed.size(), 2u);
-    EXPECT_EQ(listed[0].ref, first);
-    EXPECT_EQ(listed[1].ref, second);
+    EXPECT_EQ(listed[0].ref(), first);
+    EXPECT_EQ(listed[1].ref(), second);
 }
 
 }  // namespace

@@ -9,13 +9,14 @@
 namespace xasm {
 namespace {
 
-std::vector<std::string> pageOrder(const SymbolTable& table)
+std::vector<std::string> pageOrder(SymbolTable& table)
 {
     std::vector<std::string> names;
     for (const ListedSymbol& symbol : table.symbolsInPageOrder()) {
-        EXPECT_EQ(symbol.key, nameKey(table[symbol.ref].name));
-        EXPECT_EQ(symbol.value, table[symbol.ref].value);
-        names.push_back(nameText(table[symbol.ref].name));
+        SymbolRef ref = table.lookup(nameOfKey(symbol.key()), false);
+        EXPECT_EQ(symbol.value(), table[ref].value);
+        EXPECT_EQ(symbol.inSymbolFile(), table[ref].inSymbolFile);
+        names.push_back(nameText(table[ref].name));
     }
     return names;
 }
@@ -27,10 +28,11 @@ TEST(SymbolTable, ListsUserSymbolsByBucketThenByName)
 {
     SymbolTable table;
     table.loadKeywords(testing::asm685().keywordRows);
-    uint16_t value = 1;
+    uint16_t value = 0xFFF9;  // values up to the top one, half of them in the symbol file
     for (const char* name : {"AB0", "AB2", "B1", "AB1", "_Z", "AC", "A."}) {
         SymbolRecord& record = table[table.lookup(makeName(name), true)];
         record.kind = TK_SYMBOL;
+        record.inSymbolFile = (value & 1) != 0;
         record.value = value++;
     }
     table.lookup(makeName("UNUSED"), true);  // only referenced: no symbol of the pages
@@ -38,6 +40,24 @@ TEST(SymbolTable, ListsUserSymbolsByBucketThenByName)
     // are class 0, before the digits and letters), the names order a bucket.
     EXPECT_EQ(pageOrder(table), (std::vector<std::string> {"_Z      ", "A.      ", "AB0     ", "AB1     ", "AB2     ",
                                                            "AC      ", "B1      "}));
+}
+
+// More names in one bucket than a comparison sort takes at once: the range
+// is split by the bytes in which the names differ first.
+TEST(SymbolTable, ListsALargeBucketByName)
+{
+    SymbolTable table;
+    constexpr unsigned NAMES = 40000;
+    for (unsigned i = 0; i < NAMES; ++i) {
+        unsigned number = (i * 7919u) % NAMES;  // every number once, out of order
+        std::string digits = std::to_string(number);
+        SymbolRecord& record = table[table.lookup(makeName("A0" + std::string(5 - digits.size(), '0') + digits), true)];
+        record.kind = TK_SYMBOL;
+        record.value = static_cast<uint16_t>(number);
+    }
+    ListedSymbols listed = table.symbolsInPageOrder();
+    ASSERT_EQ(listed.size(), NAMES);
+    for (unsigned i = 0; i < NAMES; ++i) ASSERT_EQ(listed[i].value(), i) << i;
 }
 
 TEST(SymbolTable, RecordsStayInPlaceAsTheTableGrows)
@@ -74,8 +94,8 @@ TEST(SymbolTable, ThePagesTakeTheStorageOfTheIndex)
     for (const char* name : {"B", "A", "C"}) table[table.lookup(makeName(name), true)].kind = TK_SYMBOL;
     ListedSymbols listed = table.symbolsInPageOrder(table.releaseNameIndex());
     ASSERT_EQ(listed.size(), 3u);
-    EXPECT_EQ(nameText(table[listed[0].ref].name), "A       ");
-    EXPECT_EQ(nameText(table[listed[2].ref].name), "C       ");
+    EXPECT_EQ(nameText(nameOfKey(listed[0].key())), "A       ");
+    EXPECT_EQ(nameText(nameOfKey(listed[2].key())), "C       ");
     EXPECT_EQ(table.lookup(makeName("A"), false), NO_SYMBOL) << "the lookups have ended";
     table.loadKeywords(testing::asm685().keywordRows);
     EXPECT_NE(table.lookup(makeName("LDA"), false), NO_SYMBOL) << "a new load brings a new index";
