@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cassert>
 #include <cstdint>
 #include <cstring>
 #include <optional>
@@ -144,15 +145,17 @@ inline void emitObjectRun(ObjectWriter& object, PassTwoState& pass2, const uint8
         return;
     }
     pass2.passTwoLocation = static_cast<uint16_t>(pass2.passTwoLocation + count);
+    // The counts are read before the stores, which may touch any byte.
+    int filled = record.count;
+    LineBytes& line = pass2.lineBytes;
+    int listed = line.count;  // at most LINE_BYTE_SLOTS: a full line's store goes to the room after it
+    assert(listed <= LINE_BYTE_SLOTS);
     uint8_t word[CODE_RUN_WIDTH];
     std::memcpy(word, bytes, CODE_RUN_WIDTH);
-    std::memcpy(record.data.data() + record.count, word, CODE_RUN_WIDTH);
-    record.count += count;
-    LineBytes& line = pass2.lineBytes;
-    if (line.count < LINE_BYTE_SLOTS) {
-        std::memcpy(line.bytes.data() + line.count, word, CODE_RUN_WIDTH);
-        line.count = std::min(line.count + count, LINE_BYTE_SLOTS);
-    }
+    std::memcpy(record.data.data() + filled, word, CODE_RUN_WIDTH);
+    record.count = filled + count;
+    std::memcpy(line.bytes.data() + listed, word, CODE_RUN_WIDTH);
+    line.count = std::min(listed + count, LINE_BYTE_SLOTS);
 }
 // After a new location: the next byte opens a new object record there.
 void flushObjectRecord(ObjectWriter& object);
