@@ -26,20 +26,23 @@ constexpr std::string_view WARNING_BANNER = "  *****  Warning  ***** ";
 
 bool isLineEnd(uint8_t c) { return c == CR || c == LF || c == FF; }
 
-// Where the first byte below 32 (a control character or a line end) at or
-// after `at` stands, or `count` when there is none. Sixteen bytes are
-// looked at a time where SSE2 is at hand, then eight (the lowest byte
-// below 32 of a word is found from its bits), then one.
-size_t firstControl(const uint8_t* line, size_t at, size_t count)
+// Where the first byte at or after `at` that may end the text stands, or
+// `count` when there is none: a byte below 32 (a control character or a
+// line end), or, in the sixteen-byte steps, one from 128 up, which the
+// caller then finds to be text. Sixteen bytes are looked at a time where
+// SSE2 is at hand (one signed comparison takes the bytes from 32 to 127),
+// then eight (the lowest byte below 32 of a word is found from its bits),
+// then one.
+[[gnu::always_inline]] inline size_t firstControl(const uint8_t* line, size_t at, size_t count)
 {
 #if defined(__SSE2__)
     const __m128i highestControl = _mm_set1_epi8(31);
+    constexpr unsigned ALL_SIXTEEN = 0xFFFF;
     for (; at + 16 <= count; at += 16) {
         __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + at));
-        // A byte is below 32 where the smaller of it and 31 is itself.
-        auto controls =
-            static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(bytes, highestControl), bytes)));
-        if (controls != 0) return at + static_cast<size_t>(std::countr_zero(controls));
+        auto printable = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpgt_epi8(bytes, highestControl)));
+        if (unsigned stops = printable ^ ALL_SIXTEEN; stops != 0)
+            return at + static_cast<size_t>(std::countr_zero(stops));
     }
 #endif
     for (; at + 8 <= count; at += 8) {
