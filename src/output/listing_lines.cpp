@@ -2,6 +2,7 @@
 #include "output/listing_lines.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstring>
 #include <string_view>
@@ -66,6 +67,19 @@ size_t lineTextLength(const uint8_t* line, size_t count)
     }
 }
 
+// The first characters of a line that do not join the line before it: all
+// but a form feed and the control characters that the line end takes with
+// it (all below 32 but a tab, a line end and the end-of-data mark).
+constexpr auto STARTS_OWN_LINE = [] {
+    std::array<bool, 256> starts {};
+    starts.fill(true);
+    for (int c = 0; c < 32; ++c) starts[static_cast<size_t>(c)] = false;
+    starts[TAB] = starts[CR] = starts[LF] = starts[END_OF_DATA] = true;
+    starts[FF] = false;
+    return starts;
+}();
+static_assert(STARTS_OWN_LINE[' '] && STARTS_OWN_LINE[TAB] && !STARTS_OWN_LINE[FF] && !STARTS_OWN_LINE[1]);
+
 // The common source line, copied in one move: its text and its CR, LF,
 // CR LF or LF LF line end, all in the block with the next line's first
 // character, which is neither a form feed nor a control character that
@@ -78,9 +92,7 @@ size_t lineTextLength(const uint8_t* line, size_t count)
     if (text + 1 >= count || (line[text] != CR && line[text] != LF)) return {};
     size_t end = text + 1;
     if (line[end] == LF && ++end >= count) return {};
-    uint8_t next = line[end];
-    bool joins = next < 32 && next != TAB && next != CR && next != LF && next != END_OF_DATA;
-    if (joins || next == FF) return {};
+    if (!STARTS_OWN_LINE[line[end]]) return {};
     uint32_t lineFeeds = (line[text] == LF ? 1U : 0U) + (end - text == 2 ? 1U : 0U);
     return {end, lineFeeds};
 }
