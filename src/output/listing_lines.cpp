@@ -78,7 +78,14 @@ constexpr auto STARTS_OWN_LINE = [] {
     starts[FF] = false;
     return starts;
 }();
-static_assert(STARTS_OWN_LINE[' '] && STARTS_OWN_LINE[TAB] && !STARTS_OWN_LINE[FF] && !STARTS_OWN_LINE[1]);
+static_assert([] {
+    for (int c = 0; c < 256; ++c) {
+        auto ch = static_cast<uint8_t>(c);
+        bool joins = ch < 32 && ch != TAB && ch != CR && ch != LF && ch != END_OF_DATA;
+        if (STARTS_OWN_LINE[ch] == (joins || ch == FF)) return false;
+    }
+    return true;
+}());
 
 // The common source line, copied in one move: its text and its CR, LF,
 // CR LF or LF LF line end, all in the block with the next line's first
