@@ -363,6 +363,15 @@ void emitObjectBytesOneByOne(ObjectWriter& object, PassTwoState& pass2, const ui
     if (count > 1) emitObjectBytes(object, pass2, bytes + 1, count - 1);
 }
 
+// The same for a run that may be loaded CODE_RUN_WIDTH bytes wide, and so
+// may the rest of it after its first byte.
+void emitObjectRunOneByOne(ObjectWriter& object, PassTwoState& pass2, const uint8_t* bytes, int count)
+{
+    if (count <= 0) return;
+    emitObjectByte(object, pass2, bytes[0]);
+    if (count > 1) emitObjectRun(object, pass2, bytes + 1, count - 1);
+}
+
 void flushObjectRecord(ObjectWriter& object)
 {
     ObjectRecordBuffer& record = object.record;

@@ -113,6 +113,7 @@ inline void emitObjectByte(ObjectWriter& object, PassTwoState& pass2, uint8_t by
     addObjectByte(object, address, byte);
 }
 void emitObjectBytesOneByOne(ObjectWriter& object, PassTwoState& pass2, const uint8_t* bytes, int count);
+void emitObjectRunOneByOne(ObjectWriter& object, PassTwoState& pass2, const uint8_t* bytes, int count);
 // A run of code bytes, as emitObjectByte would take them one by one: where
 // they all continue a record with room left, they are copied in one move.
 inline void emitObjectBytes(ObjectWriter& object, PassTwoState& pass2, const uint8_t* bytes, int count)
@@ -141,7 +142,7 @@ inline void emitObjectRun(ObjectWriter& object, PassTwoState& pass2, const uint8
 {
     ObjectRecordBuffer& record = object.record;
     if (record.count + count > record.limit) {
-        emitObjectBytesOneByOne(object, pass2, bytes, count);
+        emitObjectRunOneByOne(object, pass2, bytes, count);
         return;
     }
     pass2.passTwoLocation = static_cast<uint16_t>(pass2.passTwoLocation + count);
