@@ -278,13 +278,11 @@ void ListingLines::dropLineBytes()
 void ListingLines::resetForPass2()
 {
     numbers.lineNumberText = {'0', '0', '0', '0', '0', '1'};
-    numbers.currentLineNumber = numbers.lineNumberText;
     numbers.linesRead = 0;
 }
 
 void ListingLines::advanceLineNumber()
 {
-    numbers.currentLineNumber = numbers.lineNumberText;
     ++numbers.linesRead;
     for (size_t i = numbers.lineNumberText.size(); i-- > 0;) {
         char& digit = numbers.lineNumberText[i];
@@ -396,7 +394,8 @@ void ListingLines::listDiagnostics()
 {
     LineErrors& errors = run_.lineErrors;
     if (errors.count == 0) return;  // nothing to list, and nothing to empty
-    std::string_view lineNumber(numbers.currentLineNumber.data(), numbers.currentLineNumber.size());
+    // The line last read; before the first, line 1.
+    std::string lineNumber = sixDigitLineNumber(std::max<uint32_t>(numbers.linesRead, 1));
     for (int i = 0; i < errors.count; ++i) {
         DiagnosticEntry entry = errors.entries[static_cast<size_t>(i)];
         listDiagnosticEntry(reportListedDiagnostic(run_, entry, lineNumber), entry.column, errors.textOf(entry));
