@@ -32,8 +32,8 @@ bool isLineEnd(uint8_t c) { return c == CR || c == LF || c == FF; }
 // line end), or, in the sixteen-byte steps, one from 128 up, which the
 // caller then finds to be text. Sixteen bytes are looked at a time where
 // SSE2 is at hand (one signed comparison takes the bytes from 32 to 127),
-// then eight (the lowest byte below 32 of a word is found from its bits),
-// then one.
+// else eight (the lowest byte below 32 of a word is found from its bits);
+// then one, for the few bytes before the end of a block.
 [[gnu::always_inline]] inline size_t firstControl(const uint8_t* line, size_t at, size_t count)
 {
 #if defined(__SSE2__)
@@ -45,11 +45,12 @@ bool isLineEnd(uint8_t c) { return c == CR || c == LF || c == FF; }
         if (unsigned stops = printable ^ ALL_SIXTEEN; stops != 0)
             return at + static_cast<size_t>(std::countr_zero(stops));
     }
-#endif
+#else
     for (; at + 8 <= count; at += 8) {
         uint64_t controls = chars::words::controlBytes(chars::words::load(line + at));
         if (controls != 0) return at + chars::words::bytesBeforeMark(controls);
     }
+#endif
     while (at < count && line[at] >= 32) ++at;
     return at;
 }
