@@ -55,15 +55,19 @@ bool isLineEnd(uint8_t c) { return c == CR || c == LF || c == FF; }
     return at;
 }
 
-// Where the text at `line` ends (at a line end or the end-of-data mark),
-// or `count` when the `count` bytes hold no end: only a tab or another
-// control character sends the search on.
-size_t lineTextLength(const uint8_t* line, size_t count)
+// Where the CR or LF that ends the text at `line` stands; `count` when the
+// text ends otherwise (at a form feed or the end-of-data mark) or the
+// `count` bytes hold no end. Only a tab or another control character sends
+// the search on.
+[[gnu::always_inline]] inline size_t plainTextEnd(const uint8_t* line, size_t count)
 {
     size_t at = 0;
     for (;;) {
         at = firstControl(line, at, count);
-        if (at >= count || !LINE_TEXT[line[at]]) return at;
+        if (at >= count) return count;
+        uint8_t stop = line[at];
+        if (stop == CR || stop == LF) return at;
+        if (!LINE_TEXT[stop]) return count;
         ++at;
     }
 }
@@ -96,8 +100,8 @@ static_assert([] {
 // line, and its result then stays in registers.
 [[gnu::always_inline]] inline PlainLine plainLine(const uint8_t* line, size_t count)
 {
-    size_t text = lineTextLength(line, count);
-    if (text + 1 >= count || (line[text] != CR && line[text] != LF)) return {};
+    size_t text = plainTextEnd(line, count);
+    if (text + 1 >= count) return {};
     size_t end = text + 1;
     if (line[end] == LF && ++end >= count) return {};
     if (!STARTS_OWN_LINE[line[end]]) return {};
