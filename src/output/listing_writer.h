@@ -65,10 +65,11 @@ public:
     // Counts a line whose line end was written already (a copied source line).
     void countLine()
     {
-        if (pageLength == 0) return;
+        // The page line is never negative: an unpaged listing (length 0)
+        // always takes the second question, which keeps it from page breaks.
         if (pageLine < pageLength - 1)
             ++pageLine;
-        else
+        else if (pageLength != 0)
             newPage();
     }
     // The page header line, when the source gave a title.
