@@ -363,11 +363,34 @@ void emitObjectBytesOneByOne(ObjectWriter& object, PassTwoState& pass2, const ui
     if (count > 1) emitObjectBytes(object, pass2, bytes + 1, count - 1);
 }
 
+namespace {
+
+// Where no byte can join the record (none is open, or it is full or at
+// $FFFF) and the bytes make only records: the record that the first byte
+// would open, opened here. True when the whole run of `count` bytes then
+// fits in it.
+bool openRecordForRun(ObjectWriter& object, const PassTwoState& pass2, int count)
+{
+    ObjectRecordBuffer& record = object.record;
+    if (!object.recordsOnly || (record.count != 0 && record.count < record.limit)) return false;
+    flushObjectRecord(object);
+    auto address = static_cast<uint16_t>(pass2.passTwoLocation + pass2.currentOrigin);
+    record.address = address;
+    record.limit = std::min(object.settings.recordLength, 0x10000 - int {address});
+    return count <= record.limit;
+}
+
+}  // namespace
+
 // The same for a run that may be loaded CODE_RUN_WIDTH bytes wide, and so
 // may the rest of it after its first byte.
 void emitObjectRunOneByOne(ObjectWriter& object, PassTwoState& pass2, const uint8_t* bytes, int count)
 {
     if (count <= 0) return;
+    if (openRecordForRun(object, pass2, count)) {
+        emitObjectRun(object, pass2, bytes, count);
+        return;
+    }
     emitObjectByte(object, pass2, bytes[0]);
     if (count > 1) emitObjectRun(object, pass2, bytes + 1, count - 1);
 }

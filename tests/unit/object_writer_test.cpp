@@ -142,6 +142,36 @@ TEST(ObjectRecords, RecordsOfEveryLengthCarryTheirBytesAndChecksum)
     }
 }
 
+// Three runs of seven bytes from $FFF0 on, in records of every length: a
+// record ends when it is full and where the location wraps past $FFFF.
+TEST(ObjectRecords, RunsFillRecordsOfEveryLengthAndBreakAtFFFF)
+{
+    std::vector<uint8_t> bytes;
+    std::string source = "\t.ORG\t$FFF0\r\n";
+    for (unsigned i = 0; i < 21; ++i) {
+        bytes.push_back(static_cast<uint8_t>(0xE0 + i));
+        source += (i % 7 == 0 ? "\t.DB\t" : ",") + std::to_string(bytes.back()) + (i % 7 == 6 ? "\r\n" : "");
+    }
+    for (size_t length = 1; length <= 32; ++length) {
+        std::string expected;
+        std::vector<uint8_t> record;
+        uint16_t start = 0xFFF0;
+        for (size_t i = 0; i < bytes.size(); ++i) {
+            auto address = static_cast<uint16_t>(0xFFF0 + i);
+            if (!record.empty() && (record.size() == length || address == 0)) {
+                expected += expectedRecord(false, start, record);
+                record.clear();
+            }
+            if (record.empty()) start = address;
+            record.push_back(bytes[i]);
+        }
+        expected += expectedRecord(false, start, record) + "S9030000FC\r\n";
+        testing::MemoryRun run;
+        testing::assembleInMemory(run, testing::asm685(), source, {"--srec-length=" + std::to_string(length), "T"});
+        EXPECT_EQ(run.file("T.OBJ"), expected) << length;
+    }
+}
+
 TEST(ObjectRecords, SegmentFileNames)
 {
     struct Case {
