@@ -380,6 +380,15 @@ bool openRecordForRun(ObjectWriter& object, const PassTwoState& pass2, int count
     return count <= record.limit;
 }
 
+// --sorted: the record's text kept until the end. Out of line, so that
+// the common path of writing it at once saves fewer registers.
+[[gnu::noinline]] void holdRecord(ObjectWriter& object, ObjectFileOutput& output)
+{
+    const ObjectRecordBuffer& record = object.record;
+    output.held.emplace_back(record.address, formatDataRecord(object.settings.format, record.address,
+                                                              record.data.data(), record.count));
+}
+
 }  // namespace
 
 // The same for a run that may be loaded CODE_RUN_WIDTH bytes wide, and so
@@ -403,8 +412,7 @@ void flushObjectRecord(ObjectWriter& object)
     // Straight into the file's buffer, unless the records are held to be
     // sorted.
     if (object.settings.sorted) {
-        output.held.emplace_back(record.address, formatDataRecord(object.settings.format, record.address,
-                                                                  record.data.data(), record.count));
+        holdRecord(object, output);
     } else {
         output.text.commit(buildBufferedRecord(output.text.reserve(RECORD_TEXT_ROOM), object.settings.format, record));
     }
