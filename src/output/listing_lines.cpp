@@ -2,6 +2,7 @@
 #include "output/listing_lines.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstring>
 #include <string_view>
@@ -26,42 +27,70 @@ constexpr std::string_view WARNING_BANNER = "  *****  Warning  ***** ";
 
 bool isLineEnd(uint8_t c) { return c == CR || c == LF || c == FF; }
 
-// Where the first byte below 32 (a control character or a line end) at or
-// after `at` stands, or `count` when there is none. Sixteen bytes are
-// looked at a time where SSE2 is at hand, then eight (the lowest byte
-// below 32 of a word is found from its bits), then one.
-size_t firstControl(const uint8_t* line, size_t at, size_t count)
+// Where the first byte at or after `at` that may end the text stands, or
+// `count` when there is none: a byte below 32 (a control character or a
+// line end), or, in the sixteen-byte steps, one from 128 up, which the
+// caller then finds to be text. Sixteen bytes are looked at a time where
+// SSE2 is at hand (one signed comparison takes the bytes from 32 to 127),
+// else eight (the lowest byte below 32 of a word is found from its bits);
+// then one, for the few bytes before the end of a block.
+[[gnu::always_inline]] inline size_t firstControl(const uint8_t* line, size_t at, size_t count)
 {
 #if defined(__SSE2__)
     const __m128i highestControl = _mm_set1_epi8(31);
+    constexpr unsigned ALL_SIXTEEN = 0xFFFF;
     for (; at + 16 <= count; at += 16) {
         __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + at));
-        // A byte is below 32 where the smaller of it and 31 is itself.
-        auto controls =
-            static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(bytes, highestControl), bytes)));
-        if (controls != 0) return at + static_cast<size_t>(std::countr_zero(controls));
+        auto printable = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpgt_epi8(bytes, highestControl)));
+        if (unsigned stops = printable ^ ALL_SIXTEEN; stops != 0)
+            return at + static_cast<size_t>(std::countr_zero(stops));
     }
-#endif
+#else
     for (; at + 8 <= count; at += 8) {
         uint64_t controls = chars::words::controlBytes(chars::words::load(line + at));
         if (controls != 0) return at + chars::words::bytesBeforeMark(controls);
     }
+#endif
     while (at < count && line[at] >= 32) ++at;
     return at;
 }
 
-// Where the text at `line` ends (at a line end or the end-of-data mark),
-// or `count` when the `count` bytes hold no end: only a tab or another
-// control character sends the search on.
-size_t lineTextLength(const uint8_t* line, size_t count)
+// Where the CR or LF that ends the text at `line` stands; `count` when the
+// text ends otherwise (at a form feed or the end-of-data mark) or the
+// `count` bytes hold no end. Only a tab or another control character sends
+// the search on.
+[[gnu::always_inline]] inline size_t plainTextEnd(const uint8_t* line, size_t count)
 {
     size_t at = 0;
     for (;;) {
         at = firstControl(line, at, count);
-        if (at >= count || !LINE_TEXT[line[at]]) return at;
+        if (at >= count) return count;
+        uint8_t stop = line[at];
+        if (stop == CR || stop == LF) return at;
+        if (!LINE_TEXT[stop]) return count;
         ++at;
     }
 }
+
+// The first characters of a line that do not join the line before it: all
+// but a form feed and the control characters that the line end takes with
+// it (all below 32 but a tab, a line end and the end-of-data mark).
+constexpr auto STARTS_OWN_LINE = [] {
+    std::array<bool, 256> starts {};
+    starts.fill(true);
+    for (int c = 0; c < 32; ++c) starts[static_cast<size_t>(c)] = false;
+    starts[TAB] = starts[CR] = starts[LF] = starts[END_OF_DATA] = true;
+    starts[FF] = false;
+    return starts;
+}();
+static_assert([] {
+    for (int c = 0; c < 256; ++c) {
+        auto ch = static_cast<uint8_t>(c);
+        bool joins = ch < 32 && ch != TAB && ch != CR && ch != LF && ch != END_OF_DATA;
+        if (STARTS_OWN_LINE[ch] == (joins || ch == FF)) return false;
+    }
+    return true;
+}());
 
 // The common source line, copied in one move: its text and its CR, LF,
 // CR LF or LF LF line end, all in the block with the next line's first
@@ -71,13 +100,11 @@ size_t lineTextLength(const uint8_t* line, size_t count)
 // line, and its result then stays in registers.
 [[gnu::always_inline]] inline PlainLine plainLine(const uint8_t* line, size_t count)
 {
-    size_t text = lineTextLength(line, count);
-    if (text + 1 >= count || (line[text] != CR && line[text] != LF)) return {};
+    size_t text = plainTextEnd(line, count);
+    if (text + 1 >= count) return {};
     size_t end = text + 1;
     if (line[end] == LF && ++end >= count) return {};
-    uint8_t next = line[end];
-    bool joins = next < 32 && next != TAB && next != CR && next != LF && next != END_OF_DATA;
-    if (joins || next == FF) return {};
+    if (!STARTS_OWN_LINE[line[end]]) return {};
     uint32_t lineFeeds = (line[text] == LF ? 1U : 0U) + (end - text == 2 ? 1U : 0U);
     return {end, lineFeeds};
 }
@@ -256,13 +283,11 @@ void ListingLines::dropLineBytes()
 void ListingLines::resetForPass2()
 {
     numbers.lineNumberText = {'0', '0', '0', '0', '0', '1'};
-    numbers.currentLineNumber = numbers.lineNumberText;
     numbers.linesRead = 0;
 }
 
 void ListingLines::advanceLineNumber()
 {
-    numbers.currentLineNumber = numbers.lineNumberText;
     ++numbers.linesRead;
     for (size_t i = numbers.lineNumberText.size(); i-- > 0;) {
         char& digit = numbers.lineNumberText[i];
@@ -374,7 +399,8 @@ void ListingLines::listDiagnostics()
 {
     LineErrors& errors = run_.lineErrors;
     if (errors.count == 0) return;  // nothing to list, and nothing to empty
-    std::string_view lineNumber(numbers.currentLineNumber.data(), numbers.currentLineNumber.size());
+    // The line last read; before the first, line 1.
+    std::string lineNumber = sixDigitLineNumber(std::max<uint32_t>(numbers.linesRead, 1));
     for (int i = 0; i < errors.count; ++i) {
         DiagnosticEntry entry = errors.entries[static_cast<size_t>(i)];
         listDiagnosticEntry(reportListedDiagnostic(run_, entry, lineNumber), entry.column, errors.textOf(entry));

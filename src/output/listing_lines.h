@@ -25,9 +25,10 @@ inline constexpr int LINE_PREFIX_WIDTH = LINE_NUMBER_WIDTH + ADDRESS_FIELD_WIDTH
 // after 999999.
 std::string sixDigitLineNumber(uint32_t line);
 
+// The number of the next line to list, as it is printed, and the lines
+// read so far (the number of the line last read).
 struct LineNumbers {
     std::array<char, 6> lineNumberText {'0', '0', '0', '0', '0', '1'};
-    std::array<char, 6> currentLineNumber {'0', '0', '0', '0', '0', '1'};
     uint32_t linesRead = 0;
 };
 

@@ -34,6 +34,7 @@ void ListingWriter::begin(Platform& platform, std::unique_ptr<File> file, bool l
     file_ = std::move(file);
     fill_ = 0;
     enabled_ = file_ != nullptr && listingOn;
+    capacity_ = enabled_ ? LISTING_BLOCK_SIZE : 0;
     pageLength = length;
     pageHeader = std::move(header);
 }
@@ -54,6 +55,7 @@ void ListingWriter::close()
     file_->close();
     file_.reset();
     enabled_ = false;
+    capacity_ = 0;
 }
 
 void ListingWriter::endLine()

@@ -43,7 +43,7 @@ public:
     // The room left in the block (none while the listing is off): up to
     // that many bytes may be stored from `tail()` on, and `keep` makes the
     // first `count` of them part of the listing.
-    size_t room() const { return enabled_ ? LISTING_BLOCK_SIZE - fill_ : 0; }
+    size_t room() const { return capacity_ - fill_; }
     uint8_t* tail() { return buffer_.data() + fill_; }
     void keep(size_t count) { fill_ += count; }
     void put(std::string_view text) { put(reinterpret_cast<const uint8_t*>(text.data()), text.size()); }
@@ -65,10 +65,11 @@ public:
     // Counts a line whose line end was written already (a copied source line).
     void countLine()
     {
-        if (pageLength == 0) return;
+        // The page line is never negative: an unpaged listing (length 0)
+        // always takes the second question, which keeps it from page breaks.
         if (pageLine < pageLength - 1)
             ++pageLine;
-        else
+        else if (pageLength != 0)
             newPage();
     }
     // The page header line, when the source gave a title.
@@ -89,6 +90,8 @@ private:
     std::array<uint8_t, LISTING_BLOCK_SIZE> buffer_ {};
     size_t fill_ = 0;
     bool enabled_ = false;
+    // The block's size while the listing is on, else 0 (and so is the fill).
+    size_t capacity_ = 0;
     Platform* platform_ = nullptr;
     std::unique_ptr<File> file_;
 };

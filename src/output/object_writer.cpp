@@ -5,6 +5,10 @@
 #include <cstring>
 #include <map>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "core/run_state.h"
 #include "output/code_position.h"
 #include "output/hex_digits.h"
@@ -25,11 +29,67 @@ struct RecordStorage {
     std::array<char, RECORD_TEXT_ROOM> text;  // written before it is read: not cleared
 };
 
+// How far the data bytes of a record may be read: just its `count` bytes
+// (a header's text, a caller's array), or in whole pieces of sixteen (the
+// record buffer, whose size is a multiple of sixteen).
+enum class DataReach { Exact, WholePieces };
+
+#if defined(__SSE2__)
+constexpr int WIDE_PIECE = 16;
+static_assert(OBJECT_RECORD_BYTES % WIDE_PIECE == 0);
+// The whole-piece digits stay inside the record's room.
+static_assert(2 + 2 * (1 + 2 + 1) + 2 * OBJECT_RECORD_BYTES + 4 <= RECORD_TEXT_ROOM);
+
+// The two digits of each of sixteen bytes: a nibble of 0 to 9 gets '0'
+// added, one of 10 to 15 seven more.
+__m128i hexDigitsOf(__m128i nibbles)
+{
+    __m128i letters = _mm_and_si128(_mm_cmpgt_epi8(nibbles, _mm_set1_epi8(9)), _mm_set1_epi8('A' - '0' - 10));
+    return _mm_add_epi8(_mm_add_epi8(nibbles, _mm_set1_epi8('0')), letters);
+}
+
+// The digits of the sixteen bytes at `data` at `out` (32 characters), and
+// the sum of the first `count` (at most sixteen) of them.
+unsigned formatHexPiece(char* out, const uint8_t* data, int count)
+{
+    __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data));
+    const __m128i nibbleMask = _mm_set1_epi8(0x0F);
+    __m128i high = hexDigitsOf(_mm_and_si128(_mm_srli_epi16(bytes, 4), nibbleMask));
+    __m128i low = hexDigitsOf(_mm_and_si128(bytes, nibbleMask));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi8(high, low));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + WIDE_PIECE), _mm_unpackhi_epi8(high, low));
+    const __m128i places = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    __m128i counted = _mm_cmplt_epi8(places, _mm_set1_epi8(static_cast<char>(count)));
+    __m128i sums = _mm_sad_epu8(_mm_and_si128(bytes, counted), _mm_setzero_si128());
+    return static_cast<unsigned>(_mm_cvtsi128_si32(sums) + _mm_extract_epi16(sums, 4));
+}
+#endif
+
+// The digits of a record's data bytes at `out`; returns their sum.
+template <DataReach REACH>
+[[gnu::always_inline]] inline unsigned formatDataBytes(char* out, const uint8_t* data, int count)
+{
+    unsigned sum = 0;
+#if defined(__SSE2__)
+    if constexpr (REACH == DataReach::WholePieces) {
+        for (int at = 0; at < count; at += WIDE_PIECE)
+            sum += formatHexPiece(out + 2 * at, data + at, std::min(count - at, WIDE_PIECE));
+        return sum;
+    }
+#endif
+    for (int i = 0; i < count; ++i) {
+        formatHexByte(out + 2 * i, data[i]);
+        sum += data[i];
+    }
+    return sum;
+}
+
 // Builds one record line and its checksum at `out`, which has room for
 // RECORD_TEXT_ROOM characters; returns its length. The position and the
 // sum are locals, which stores through a char pointer cannot touch, so
 // that they stay in registers. Inlined: each data record is built once,
 // with its format and type at hand.
+template <DataReach REACH = DataReach::Exact>
 [[gnu::always_inline]] inline size_t buildRecord(char* out, uint16_t format, std::string_view type, uint16_t address,
                                                  const uint8_t* data, int count)
 {
@@ -51,7 +111,8 @@ struct RecordStorage {
     byte(static_cast<uint8_t>(address >> 8));
     byte(static_cast<uint8_t>(address));
     if (!srecord) byte(type == "S9" ? 1 : 0);
-    for (int i = 0; i < count; ++i) byte(data[i]);
+    sum += formatDataBytes<REACH>(at, data, count);
+    at += 2 * count;
     formatHexByte(at, static_cast<uint8_t>(srecord ? ~sum : -sum));
     at[2] = '\r';
     at[3] = '\n';
@@ -61,6 +122,12 @@ struct RecordStorage {
 size_t buildDataRecord(char* out, uint16_t format, uint16_t address, const uint8_t* data, int count)
 {
     return buildRecord(out, format, "S1", address, data, count);
+}
+
+// The same from the record buffer, whose bytes may be read in whole pieces.
+size_t buildBufferedRecord(char* out, uint16_t format, const ObjectRecordBuffer& record)
+{
+    return buildRecord<DataReach::WholePieces>(out, format, "S1", record.address, record.data.data(), record.count);
 }
 
 ObjectFileOutput& currentObjectFile(ObjectWriter& object) { return object.files[static_cast<size_t>(object.currentFile)]; }
@@ -296,6 +363,47 @@ void emitObjectBytesOneByOne(ObjectWriter& object, PassTwoState& pass2, const ui
     if (count > 1) emitObjectBytes(object, pass2, bytes + 1, count - 1);
 }
 
+namespace {
+
+// Where no byte can join the record (none is open, or it is full or at
+// $FFFF) and the bytes make only records: the record that the first byte
+// would open, opened here. True when the whole run of `count` bytes then
+// fits in it.
+bool openRecordForRun(ObjectWriter& object, const PassTwoState& pass2, int count)
+{
+    ObjectRecordBuffer& record = object.record;
+    if (!object.recordsOnly || (record.count != 0 && record.count < record.limit)) return false;
+    flushObjectRecord(object);
+    auto address = static_cast<uint16_t>(pass2.passTwoLocation + pass2.currentOrigin);
+    record.address = address;
+    record.limit = std::min(object.settings.recordLength, 0x10000 - int {address});
+    return count <= record.limit;
+}
+
+// --sorted: the record's text kept until the end. Out of line, so that
+// the common path of writing it at once saves fewer registers.
+[[gnu::noinline]] void holdRecord(ObjectWriter& object, ObjectFileOutput& output)
+{
+    const ObjectRecordBuffer& record = object.record;
+    output.held.emplace_back(record.address, formatDataRecord(object.settings.format, record.address,
+                                                              record.data.data(), record.count));
+}
+
+}  // namespace
+
+// The same for a run that may be loaded CODE_RUN_WIDTH bytes wide, and so
+// may the rest of it after its first byte.
+void emitObjectRunOneByOne(ObjectWriter& object, PassTwoState& pass2, const uint8_t* bytes, int count)
+{
+    if (count <= 0) return;
+    if (openRecordForRun(object, pass2, count)) {
+        emitObjectRun(object, pass2, bytes, count);
+        return;
+    }
+    emitObjectByte(object, pass2, bytes[0]);
+    if (count > 1) emitObjectRun(object, pass2, bytes + 1, count - 1);
+}
+
 void flushObjectRecord(ObjectWriter& object)
 {
     ObjectRecordBuffer& record = object.record;
@@ -304,11 +412,9 @@ void flushObjectRecord(ObjectWriter& object)
     // Straight into the file's buffer, unless the records are held to be
     // sorted.
     if (object.settings.sorted) {
-        output.held.emplace_back(record.address, formatDataRecord(object.settings.format, record.address,
-                                                                  record.data.data(), record.count));
+        holdRecord(object, output);
     } else {
-        output.text.commit(buildDataRecord(output.text.reserve(RECORD_TEXT_ROOM), object.settings.format,
-                                           record.address, record.data.data(), record.count));
+        output.text.commit(buildBufferedRecord(output.text.reserve(RECORD_TEXT_ROOM), object.settings.format, record));
     }
     record.count = 0;
     record.limit = 0;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cassert>
 #include <cstdint>
 #include <cstring>
 #include <optional>
@@ -112,6 +113,7 @@ inline void emitObjectByte(ObjectWriter& object, PassTwoState& pass2, uint8_t by
     addObjectByte(object, address, byte);
 }
 void emitObjectBytesOneByOne(ObjectWriter& object, PassTwoState& pass2, const uint8_t* bytes, int count);
+void emitObjectRunOneByOne(ObjectWriter& object, PassTwoState& pass2, const uint8_t* bytes, int count);
 // A run of code bytes, as emitObjectByte would take them one by one: where
 // they all continue a record with room left, they are copied in one move.
 inline void emitObjectBytes(ObjectWriter& object, PassTwoState& pass2, const uint8_t* bytes, int count)
@@ -140,19 +142,21 @@ inline void emitObjectRun(ObjectWriter& object, PassTwoState& pass2, const uint8
 {
     ObjectRecordBuffer& record = object.record;
     if (record.count + count > record.limit) {
-        emitObjectBytesOneByOne(object, pass2, bytes, count);
+        emitObjectRunOneByOne(object, pass2, bytes, count);
         return;
     }
     pass2.passTwoLocation = static_cast<uint16_t>(pass2.passTwoLocation + count);
+    // The counts are read before the stores, which may touch any byte.
+    int filled = record.count;
+    LineBytes& line = pass2.lineBytes;
+    int listed = line.count;  // at most LINE_BYTE_SLOTS: a full line's store goes to the room after it
+    assert(listed <= LINE_BYTE_SLOTS);
     uint8_t word[CODE_RUN_WIDTH];
     std::memcpy(word, bytes, CODE_RUN_WIDTH);
-    std::memcpy(record.data.data() + record.count, word, CODE_RUN_WIDTH);
-    record.count += count;
-    LineBytes& line = pass2.lineBytes;
-    if (line.count < LINE_BYTE_SLOTS) {
-        std::memcpy(line.bytes.data() + line.count, word, CODE_RUN_WIDTH);
-        line.count = std::min(line.count + count, LINE_BYTE_SLOTS);
-    }
+    std::memcpy(record.data.data() + filled, word, CODE_RUN_WIDTH);
+    record.count = filled + count;
+    std::memcpy(line.bytes.data() + listed, word, CODE_RUN_WIDTH);
+    line.count = std::min(listed + count, LINE_BYTE_SLOTS);
 }
 // After a new location: the next byte opens a new object record there.
 void flushObjectRecord(ObjectWriter& object);

@@ -215,11 +215,9 @@ TEST(ListingWriter, SourceLinesAreListedAlikeWhereverTheBlocksEnd)
     }
 }
 
-// A source line is copied in pieces of several sizes by its length, and its
-// end is looked for many bytes at a time: comment lines of every length
-// from 1 to 40 characters, with a tab (a control character that the text
-// keeps) or a tilde at each place in turn, are listed as they are.
-TEST(ListingWriter, SourceLinesOfEveryLengthAreListedAsTheyAre)
+// Comment lines of every length from 1 to 40 characters, with `even` or
+// `odd` at each place in turn, are listed as they are.
+void expectCommentLinesListedAsTheyAre(char even, char odd)
 {
     std::string source;
     std::string expected;
@@ -227,7 +225,7 @@ TEST(ListingWriter, SourceLinesOfEveryLengthAreListedAsTheyAre)
     for (size_t length = 1; length <= 40; ++length) {
         for (size_t mark = 0; mark < length; ++mark) {
             std::string text = ";" + std::string(length - 1, 'a' + static_cast<char>(length % 26));
-            if (mark > 0) text[mark] = mark % 2 == 0 ? '\t' : '~';
+            if (mark > 0) text[mark] = mark % 2 == 0 ? even : odd;
             text += length % 3 == 0 ? "\n" : "\r\n";
             source += text;
             expected += sourceLine(++line, text);
@@ -236,6 +234,18 @@ TEST(ListingWriter, SourceLinesOfEveryLengthAreListedAsTheyAre)
     testing::MemoryRun run;
     testing::assembleInMemory(run, testing::asm685(), source, {"+H0", "T"});
     EXPECT_EQ(run.file("T.LST"), expected + CRLF);
+}
+
+// A source line is copied in pieces of several sizes by its length, and its
+// end is looked for many bytes at a time: a tab (a control character that
+// the text keeps) or a tilde at each place.
+TEST(ListingWriter, SourceLinesOfEveryLengthAreListedAsTheyAre) { expectCommentLinesListedAsTheyAre('\t', '~'); }
+
+// Bytes from 128 up stop the sixteen-byte look for the line's end, which
+// finds them to be text and goes on.
+TEST(ListingWriter, SourceLinesWithBytesFrom128UpAreListedAsTheyAre)
+{
+    expectCommentLinesListedAsTheyAre('\x80', '\xFF');
 }
 
 }  // namespace

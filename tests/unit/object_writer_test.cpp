@@ -3,6 +3,7 @@
 // into records of 16, where records break, and the segment files.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -88,6 +89,87 @@ TEST(ObjectRecords, AnOriginChangeStartsANewRecordEvenWhenTheAddressContinues)
     testing::MemoryRun run;
     testing::assembleInMemory(run, testing::asm685(), "\t.DB\t1,2,3,4,5\r\n\t.ORG\t5\r\n\t.DB\t6\r\n");
     EXPECT_EQ(run.file("T.OBJ"), "S10800000102030405E8\r\nS104000506F0\r\nS9030000FC\r\n");
+}
+
+// Each record's text worked out here digit by digit: its count, address,
+// bytes and checksum as the formats define them.
+std::string expectedRecord(bool intel, uint16_t address, const std::vector<uint8_t>& bytes)
+{
+    const char* digits = "0123456789ABCDEF";
+    std::string text = intel ? ":" : "S1";
+    unsigned sum = 0;
+    auto put = [&](unsigned b) {
+        text += digits[(b >> 4) & 15];
+        text += digits[b & 15];
+        sum += b;
+    };
+    put(static_cast<unsigned>(bytes.size() + (intel ? 0 : 3)));
+    put(address >> 8U);
+    put(address & 0xFFU);
+    if (intel) put(0);
+    for (uint8_t b : bytes) put(b);
+    unsigned check = intel ? (0x100 - (sum & 0xFF)) & 0xFF : ~sum & 0xFF;
+    put(check);
+    return text + "\r\n";
+}
+
+// Thirty-two bytes with every digit in both places, in records of every
+// length from 1 to 32, in both formats.
+TEST(ObjectRecords, RecordsOfEveryLengthCarryTheirBytesAndChecksum)
+{
+    std::vector<uint8_t> bytes;
+    std::string source = "\t.ORG\t$1230\r\n\t.DB\t";
+    for (unsigned i = 0; i < 32; ++i) {
+        bytes.push_back(static_cast<uint8_t>((i * 0x4B + 0x9F) & 0xFF));
+        source += std::to_string(bytes.back()) + (i < 31 ? "," : "\r\n");
+    }
+    for (bool intel : {false, true}) {
+        for (size_t length = 1; length <= 32; ++length) {
+            std::string expected;
+            for (size_t at = 0; at < bytes.size(); at += length) {
+                size_t count = std::min(length, bytes.size() - at);
+                expected += expectedRecord(intel, static_cast<uint16_t>(0x1230 + at),
+                                           std::vector<uint8_t>(bytes.begin() + static_cast<long>(at),
+                                                                bytes.begin() + static_cast<long>(at + count)));
+            }
+            expected += intel ? ":00000001FF\r\n" : "S9030000FC\r\n";
+            std::vector<std::string> args = {"--srec-length=" + std::to_string(length), "T"};
+            if (intel) args.insert(args.begin(), "+AI");
+            testing::MemoryRun run;
+            testing::assembleInMemory(run, testing::asm685(), source, args);
+            EXPECT_EQ(run.file("T.OBJ"), expected) << (intel ? "Intel HEX, " : "S-records, ") << length;
+        }
+    }
+}
+
+// Three runs of seven bytes from $FFF0 on, in records of every length: a
+// record ends when it is full and where the location wraps past $FFFF.
+TEST(ObjectRecords, RunsFillRecordsOfEveryLengthAndBreakAtFFFF)
+{
+    std::vector<uint8_t> bytes;
+    std::string source = "\t.ORG\t$FFF0\r\n";
+    for (unsigned i = 0; i < 21; ++i) {
+        bytes.push_back(static_cast<uint8_t>(0xE0 + i));
+        source += (i % 7 == 0 ? "\t.DB\t" : ",") + std::to_string(bytes.back()) + (i % 7 == 6 ? "\r\n" : "");
+    }
+    for (size_t length = 1; length <= 32; ++length) {
+        std::string expected;
+        std::vector<uint8_t> record;
+        uint16_t start = 0xFFF0;
+        for (size_t i = 0; i < bytes.size(); ++i) {
+            auto address = static_cast<uint16_t>(0xFFF0 + i);
+            if (!record.empty() && (record.size() == length || address == 0)) {
+                expected += expectedRecord(false, start, record);
+                record.clear();
+            }
+            if (record.empty()) start = address;
+            record.push_back(bytes[i]);
+        }
+        expected += expectedRecord(false, start, record) + "S9030000FC\r\n";
+        testing::MemoryRun run;
+        testing::assembleInMemory(run, testing::asm685(), source, {"--srec-length=" + std::to_string(length), "T"});
+        EXPECT_EQ(run.file("T.OBJ"), expected) << length;
+    }
 }
 
 TEST(ObjectRecords, SegmentFileNames)
