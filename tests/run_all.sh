@@ -25,6 +25,11 @@ cmake --build build-sanitize -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir build-sanitize --output-on-failure --no-tests=error -j "$jobs"
 
+echo "== portable build and tests (the SSE2 paths left out, as on other processors)"
+cmake -S . -B build-portable -DCMAKE_BUILD_TYPE=Release "-DCMAKE_CXX_FLAGS=-U__SSE2__" > /dev/null
+cmake --build build-portable -j "$jobs"
+ctest --test-dir build-portable --output-on-failure --no-tests=error -j "$jobs"
+
 echo "== example object files in a standard tool"
 bash tests/check_examples.sh build
 
