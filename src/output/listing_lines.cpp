@@ -260,15 +260,22 @@ void ListingLines::copyRestOfStatement(bool list)
     }
 }
 
+// After a listed line's text: its bytes continue from here, the line is
+// counted, then come its continuation lines and its diagnostics.
+[[gnu::always_inline]] inline void ListingLines::finishListedLine()
+{
+    pass2_.lineAddress = pass2_.passTwoLocation;
+    listing_.countLine();
+    copyRestOfStatement(true);
+    if (hasDiagnostics()) listDiagnostics();
+}
+
 // After its prefix.
 void ListingLines::listSourceLine()
 {
     advanceLineNumber();
     copySourceLine(true);
-    pass2_.lineAddress = pass2_.passTwoLocation;
-    listing_.countLine();
-    copyRestOfStatement(true);
-    if (hasDiagnostics()) listDiagnostics();
+    finishListedLine();
 }
 
 bool ListingLines::hasDiagnostics() const { return run_.lineErrors.count != 0; }
@@ -322,10 +329,7 @@ std::string sixDigitLineNumber(uint32_t line)
     listing_.keep(PREFIX_SIZE + line.length);
     advanceLineNumber();
     passOverPlainLine(line);
-    pass2_.lineAddress = pass2_.passTwoLocation;
-    listing_.countLine();
-    copyRestOfStatement(true);
-    if (hasDiagnostics()) listDiagnostics();
+    finishListedLine();
     return true;
 }
 

@@ -81,6 +81,7 @@ private:
     void listBlankPrefix();
     bool hasDiagnostics() const;
     bool listPlainLine();
+    void finishListedLine();
     void copySourceLine(bool list);
     void passOverPlainLine(PlainLine line);
     void copyLineByCharacters(bool list);

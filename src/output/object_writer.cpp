@@ -335,6 +335,17 @@ void openObjectOutput(ObjectWriter& object, RunState& run, const LineNumbers& li
     object.currentFile = 0;
 }
 
+namespace {
+
+// How many bytes a record opened at `address` may hold: its length, and
+// no byte past $FFFF.
+int recordLimitAt(const ObjectWriter& object, uint16_t address)
+{
+    return std::min(object.settings.recordLength, 0x10000 - int {address});
+}
+
+}  // namespace
+
 void addObjectByte(ObjectWriter& object, uint16_t address, uint8_t byte)
 {
     if (object.settings.checkOverlaps || object.settings.imageRange) checkImageByte(object, address);
@@ -349,7 +360,7 @@ void addObjectByte(ObjectWriter& object, uint16_t address, uint8_t byte)
     if (record.count >= object.settings.recordLength || wraps) flushObjectRecord(object);
     if (record.count == 0) {
         record.address = address;
-        record.limit = object.recordsOnly ? std::min(object.settings.recordLength, 0x10000 - int {address}) : 0;
+        record.limit = object.recordsOnly ? recordLimitAt(object, address) : 0;
     }
     record.data[static_cast<size_t>(record.count++)] = byte;
 }
@@ -376,7 +387,7 @@ bool openRecordForRun(ObjectWriter& object, const PassTwoState& pass2, int count
     flushObjectRecord(object);
     auto address = static_cast<uint16_t>(pass2.passTwoLocation + pass2.currentOrigin);
     record.address = address;
-    record.limit = std::min(object.settings.recordLength, 0x10000 - int {address});
+    record.limit = recordLimitAt(object, address);
     return count <= record.limit;
 }
 

@@ -38,13 +38,22 @@ TEST(ObjectRecords, TheFormatSwitchChangesOnlyTheRecordText)
     EXPECT_EQ(intel.file("T.LST"), srecord.file("T.LST"));
 }
 
-TEST(ObjectRecords, FortyBytesGiveRecordsOfSixteenSixteenAndEight)
+// From $10 on, `lines` lines of .DB with `perLine` bytes each: the bytes
+// 0, 1, 2, ... in order.
+std::string countingBytesFrom0x10(int lines, int perLine)
 {
     std::string source = "\t.ORG\t$10\r\n";
-    for (int line = 0; line < 5; ++line) {
+    for (int line = 0; line < lines; ++line) {
         source += "\t.DB\t";
-        for (int i = 0; i < 8; ++i) source += std::to_string(8 * line + i) + (i < 7 ? "," : "\r\n");
+        for (int i = 0; i < perLine; ++i)
+            source += std::to_string(perLine * line + i) + (i < perLine - 1 ? "," : "\r\n");
     }
+    return source;
+}
+
+TEST(ObjectRecords, FortyBytesGiveRecordsOfSixteenSixteenAndEight)
+{
+    std::string source = countingBytesFrom0x10(5, 8);
     testing::MemoryRun run;
     testing::assembleInMemory(run, testing::asm685(), source);
     EXPECT_EQ(run.file("T.OBJ"),
@@ -58,11 +67,7 @@ TEST(ObjectRecords, FortyBytesGiveRecordsOfSixteenSixteenAndEight)
 // which is split there.
 TEST(ObjectRecords, ARunOfBytesOverARecordsEndIsSplitThere)
 {
-    std::string source = "\t.ORG\t$10\r\n";
-    for (int line = 0; line < 5; ++line) {
-        source += "\t.DB\t";
-        for (int i = 0; i < 7; ++i) source += std::to_string(7 * line + i) + (i < 6 ? "," : "\r\n");
-    }
+    std::string source = countingBytesFrom0x10(5, 7);
     testing::MemoryRun run;
     testing::assembleInMemory(run, testing::asm685(), source);
     EXPECT_EQ(run.file("T.OBJ"),
