@@ -12,6 +12,12 @@ namespace {
 
 bool isLarge(size_t bytes) { return bytes >= HUGE_PAGE_SIZE; }
 
+// From this size on a table is mapped by itself, so that its pages are
+// fresh ones, zero: a table that needs its bytes zero is not cleared.
+constexpr size_t MAPPED_SIZE = size_t {128} << 10;
+
+bool isMapped(size_t bytes) { return bytes >= MAPPED_SIZE; }
+
 size_t mappedBytes(size_t bytes)
 {
     size_t rounded = (bytes + HUGE_PAGE_SIZE - 1) / HUGE_PAGE_SIZE * HUGE_PAGE_SIZE;
@@ -48,9 +54,23 @@ void* mapAligned(size_t mapped)
     return reinterpret_cast<void*>(aligned);
 }
 
+// Populated at once: a table is used all over, and a page that is read
+// before it is written would otherwise fault twice.
+void* mapPlain(size_t bytes)
+{
+    int flags = MAP_PRIVATE | MAP_ANONYMOUS;
+#ifdef MAP_POPULATE
+    flags |= MAP_POPULATE;
+#endif
+    void* storage = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, flags, -1, 0);
+    if (storage == MAP_FAILED) throw std::bad_alloc();
+    return storage;
+}
+
 void* allocate(size_t bytes)
 {
-    if (!isLarge(bytes)) return ::operator new(bytes);
+    if (!isMapped(bytes)) return ::operator new(bytes);
+    if (!isLarge(bytes)) return mapPlain(bytes);
     size_t mapped = mappedBytes(bytes);
     void* storage = mapAligned(mapped);
     adviseHugePages(storage, mapped);
@@ -62,6 +82,8 @@ void deallocate(void* storage, size_t bytes) noexcept
     if (!storage) return;
     if (isLarge(bytes))
         ::munmap(storage, mappedBytes(bytes));
+    else if (isMapped(bytes))
+        ::munmap(storage, bytes);
     else
         ::operator delete(storage);
 }
@@ -89,10 +111,13 @@ void* remapped(void* storage, size_t oldMapped, size_t newMapped)
 
 }  // namespace
 
-void LargeTableStorage::resize(size_t bytes)
+size_t LargeTableStorage::resizeKeeping(size_t bytes)
 {
-    if (bytes == bytes_) return;
-    if (bytes == 0) return release();
+    if (bytes == bytes_) return bytes;
+    if (bytes == 0) {
+        release();
+        return 0;
+    }
     if (data_ && isLarge(bytes_) && isLarge(bytes)) {
         size_t oldMapped = mappedBytes(bytes_), newMapped = mappedBytes(bytes);
         void* grown = oldMapped == newMapped ? data_ : remapped(data_, oldMapped, newMapped);
@@ -100,14 +125,24 @@ void LargeTableStorage::resize(size_t bytes)
             adviseHugePages(grown, newMapped);
             data_ = grown;
             bytes_ = bytes;
-            return;
+            return std::min(oldMapped, bytes);
         }
     }
     void* fresh = allocate(bytes);
-    if (data_) std::memcpy(fresh, data_, std::min(bytes, bytes_));
+    size_t kept = data_ ? std::min(bytes, bytes_) : 0;
+    if (data_) std::memcpy(fresh, data_, kept);
     deallocate(data_, bytes_);
     data_ = fresh;
     bytes_ = bytes;
+    // An ordinary allocation may reuse memory.
+    return isMapped(bytes) ? kept : bytes;
+}
+
+void LargeTableStorage::resizeZeroed(size_t bytes)
+{
+    size_t old = bytes_;
+    size_t freshFrom = resizeKeeping(bytes);
+    if (freshFrom > old) std::memset(static_cast<char*>(data_) + old, 0, freshFrom - old);
 }
 
 void LargeTableStorage::release() noexcept

@@ -22,8 +22,9 @@ namespace xasm {
 
 inline constexpr size_t HUGE_PAGE_SIZE = size_t {2} << 20;
 
-// Raw storage of one large table, owned. A size below HUGE_PAGE_SIZE is an
-// ordinary allocation. Never null once sized (throws std::bad_alloc).
+// Raw storage of one large table, owned. A size below HUGE_PAGE_SIZE is
+// mapped in small pages, one below 128 KiB an ordinary allocation. Never
+// null once sized (throws std::bad_alloc).
 class LargeTableStorage {
 public:
     LargeTableStorage() = default;
@@ -52,11 +53,17 @@ public:
     bool keepsPagesResizedTo(size_t bytes) const { return data_ && bytes_ >= HUGE_PAGE_SIZE && bytes >= HUGE_PAGE_SIZE; }
     // Makes the storage `bytes` long. The first min(old, new) bytes keep
     // what they held (the storage may move); the rest hold no objects yet.
-    void resize(size_t bytes);
+    void resize(size_t bytes) { resizeKeeping(bytes); }
+    // The same, and the bytes past the old size are zero: those of pages
+    // that the system adds are zero already, only the others are cleared.
+    void resizeZeroed(size_t bytes);
     // Returns the storage to the system.
     void release() noexcept;
 
 private:
+    // Resizes as resize does and returns the offset from which the bytes
+    // are those of fresh pages, zero.
+    size_t resizeKeeping(size_t bytes);
     void* data_ = nullptr;
     size_t bytes_ = 0;
 };
@@ -105,6 +112,13 @@ public:
     void resize(size_t count)
     {
         storage_.resize(bytesFor(count));
+        size_ = count;
+    }
+    // The same, the new items' bytes zero (an item whose zero bytes are a
+    // value the owner reads).
+    void resizeZeroed(size_t count)
+    {
+        storage_.resizeZeroed(bytesFor(count));
         size_ = count;
     }
     bool keepsPagesResizedTo(size_t count) const { return storage_.keepsPagesResizedTo(bytesFor(count)); }

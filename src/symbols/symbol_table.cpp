@@ -47,7 +47,7 @@ uint32_t hashName(std::string_view upper)
     }
     for (; at < upper.size(); ++at) hash = (hash ^ static_cast<uint8_t>(upper[at])) * MULTIPLIER;
     hash ^= hash >> 32;
-    return static_cast<uint32_t>((hash * MULTIPLIER) >> 32);
+    return static_cast<uint32_t>((hash * MULTIPLIER) >> 32) | 1u;  // never an empty slot's
 }
 
 size_t bucketOf(const SymbolName& name)
@@ -150,7 +150,7 @@ LargeTableStorage SymbolTable::NameIndex::release()
 void SymbolTable::NameIndex::put(IndexSlot entry)
 {
     size_t slot = home(entry.hash);
-    while (slots_[slot].ref != NO_SYMBOL) slot = next(slot);
+    while (slots_[slot].hash != EMPTY_HASH) slot = next(slot);
     slots_[slot] = entry;
 }
 
@@ -163,21 +163,15 @@ void SymbolTable::NameIndex::growAndInsert(uint32_t hash, SymbolRef ref)
 {
     size_t oldSize = slots_.size();
     LargeArray<IndexSlot> old;
-    if (slots_.keepsPagesResizedTo(2 * oldSize)) {
-        slots_.resize(2 * oldSize);
-        std::uninitialized_fill(slots_.begin() + oldSize, slots_.end(), EMPTY);
-    } else {
-        old = std::move(slots_);
-        slots_ = LargeArray<IndexSlot>(LargeTableStorage {}, 2 * oldSize);
-        std::uninitialized_fill(slots_.begin(), slots_.end(), EMPTY);
-    }
+    if (!slots_.keepsPagesResizedTo(2 * oldSize)) old = std::move(slots_);
+    slots_.resizeZeroed(2 * oldSize);
     --shift_;
     mask_ = slots_.size() - 1;
     if (old.empty())
         moveUp(oldSize);
     else
         for (IndexSlot entry : old)
-            if (entry.ref != NO_SYMBOL) put(entry);
+            if (entry.hash != EMPTY_HASH) put(entry);
     put({hash, ref});
     ++used_;
 }
@@ -189,21 +183,24 @@ void SymbolTable::NameIndex::growAndInsert(uint32_t hash, SymbolRef ref)
 // down, each entry moved up into the part already done (where every slot
 // is empty or holds an entry of the doubled table); those few are entered
 // last.
+// The table's fields are held in locals: a store into the slots could
+// otherwise be taken to change them.
 void SymbolTable::NameIndex::moveUp(size_t count)
 {
-    IndexSlot* slots = slots_.data();
+    IndexSlot* const slots = slots_.data();
     const size_t size = slots_.size();
+    const unsigned shift = shift_;
     std::vector<IndexSlot> late;
     for (size_t slot = count; slot-- > 0;) {
         IndexSlot entry = slots[slot];
-        if (entry.ref == NO_SYMBOL) continue;
+        if (entry.hash == EMPTY_HASH) continue;
         slots[slot] = EMPTY;
-        size_t to = home(entry.hash);
+        size_t to = entry.hash >> shift;
         if (to < slot) {
             late.push_back(entry);
             continue;
         }
-        while (slots[to].ref != NO_SYMBOL)
+        while (slots[to].hash != EMPTY_HASH)
             if (++to == size) break;
         if (to == size)
             late.push_back(entry);

@@ -178,7 +178,7 @@ public:
         size_t slot = index_.home(hash);
         for (;; slot = index_.next(slot)) {
             IndexSlot entry = index_[slot];
-            if (entry.ref == NO_SYMBOL) break;
+            if (entry.hash == EMPTY_HASH) break;
             if (entry.hash == hash && nameKey(records_[entry.ref].name) == key) return entry.ref;
         }
         return insert ? insertName(name, hash, slot) : NO_SYMBOL;
@@ -292,9 +292,12 @@ private:
     // A slot of a name index: the record, and 32 bits of the name's hash,
     // so that a probe passes other names over without reading their
     // records. Eight bytes a slot keep the index of 600,000 names at 8 MiB.
+    // A name's hash is never EMPTY_HASH, so that a slot of zero bytes is
+    // empty: the slots that fresh pages add to the index need no clearing.
+    static constexpr uint32_t EMPTY_HASH = 0;
     struct IndexSlot {
-        uint32_t hash;
-        SymbolRef ref;  // NO_SYMBOL: empty
+        uint32_t hash;  // EMPTY_HASH: empty
+        SymbolRef ref;
     };
     // An open-addressing hash of 2^n slots, at most three quarters full,
     // probed linearly from the slot that the top n bits of the hash pick.
@@ -315,7 +318,7 @@ private:
         {
             for (slot = home(hash);; slot = next(slot)) {
                 IndexSlot entry = slots_[slot];
-                if (entry.ref == NO_SYMBOL) return NO_SYMBOL;
+                if (entry.hash == EMPTY_HASH) return NO_SYMBOL;
                 if (entry.hash == hash && same(entry.ref)) return entry.ref;
             }
         }
@@ -333,7 +336,7 @@ private:
 
     private:
         static constexpr unsigned INITIAL_BITS = 10;
-        static constexpr IndexSlot EMPTY {0, NO_SYMBOL};
+        static constexpr IndexSlot EMPTY {EMPTY_HASH, 0};
         void put(IndexSlot entry);
         void growAndInsert(uint32_t hash, SymbolRef ref);
         void moveUp(size_t count);
@@ -344,8 +347,12 @@ private:
     };
 
     // One multiply by an odd constant (the golden ratio's 2^64 fraction),
-    // whose top 32 bits depend on every character of the name.
-    static uint32_t hashOfKey(uint64_t key) { return static_cast<uint32_t>((key * 0x9E3779B97F4A7C15ULL) >> 32); }
+    // whose top 32 bits depend on every character of the name. The lowest
+    // bit, which no slot number takes, is set: no hash is EMPTY_HASH.
+    static uint32_t hashOfKey(uint64_t key)
+    {
+        return static_cast<uint32_t>((key * 0x9E3779B97F4A7C15ULL) >> 32) | 1u;
+    }
     SymbolRef insertName(const SymbolName& name, uint32_t hash, size_t slot);
     bool releaseDirective(SymbolRef ref);
     SymbolRef appendRecord(const SymbolName& name);

@@ -2,10 +2,12 @@
 // Storage of the large tables: huge-page sized storage comes aligned to a
 // huge page and holds what is written to its last byte; small storage is
 // an ordinary allocation; a resize keeps what the storage held, whether it
-// stays small, crosses the huge page size or grows in its pages. (The
+// stays small, crosses the huge page size or grows in its pages, and a
+// zeroed resize clears exactly the items it adds. (The
 // sanitizer build checks the pairing of allocation and release.)
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 
 #include "platform/large_tables.h"
@@ -47,6 +49,27 @@ TEST(LargeTables, AResizeKeepsTheItemsAcrossAndBeyondTheHugePageSize)
     table.resize(5);
     EXPECT_EQ(table.size(), 5u);
     EXPECT_EQ(sumOf(table), 7u * 10);
+}
+
+// Every size class and every way of growing: an ordinary allocation, small
+// pages of their own, huge pages (in place and past their mapped end), a
+// shrink and a growth again over bytes written before. What the table held
+// stays, every new item is zero.
+TEST(LargeTables, AZeroedResizeKeepsTheItemsAndClearsTheNewOnes)
+{
+    LargeArray<uint64_t> table;
+    size_t filled = 0;
+    for (size_t count : {size_t {100}, size_t {40000}, HUGE_PAGE_SIZE / 8 - 1, HUGE_PAGE_SIZE / 8 + 7,
+                         HUGE_PAGE_SIZE / 4 - 3, HUGE_PAGE_SIZE / 2, 3 * HUGE_PAGE_SIZE / 16 + 1,
+                         HUGE_PAGE_SIZE / 2, size_t {20}, HUGE_PAGE_SIZE / 8 + 1}) {
+        size_t kept = std::min(filled, count);
+        table.resizeZeroed(count);
+        size_t wrong = 0;
+        for (size_t i = 0; i < count; ++i) wrong += table[i] != (i < kept ? i + 1 : 0);
+        EXPECT_EQ(wrong, 0u) << count;
+        for (size_t i = 0; i < count; ++i) table[i] = i + 1;
+        filled = count;
+    }
 }
 
 TEST(LargeTables, StorageHandedOnIsKeptWholeWhenLargeEnough)
