@@ -330,12 +330,20 @@ private:
             slots_[slot] = {hash, ref};
             ++used_;
         }
-        void prefetch(uint32_t hash) const { prefetchAddress(slots_.data() + home(hash)); }
+        // The line of the name's home slot, and the next one, which a probe
+        // from the last slots of a line goes on into.
+        void prefetch(uint32_t hash) const
+        {
+            size_t slot = home(hash);
+            prefetchAddress(slots_.data() + slot);
+            prefetchAddress(slots_.data() + next(slot | (SLOTS_PER_LINE - 1)));
+        }
         // Hands the slots' storage on; the index is left empty and small.
         LargeTableStorage release();
 
     private:
         static constexpr unsigned INITIAL_BITS = 10;
+        static constexpr size_t SLOTS_PER_LINE = 64 / sizeof(IndexSlot);
         static constexpr IndexSlot EMPTY {EMPTY_HASH, 0};
         void put(IndexSlot entry);
         void growAndInsert(uint32_t hash, SymbolRef ref);
