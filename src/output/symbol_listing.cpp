@@ -2,6 +2,8 @@
 #include "output/symbol_listing.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cstring>
 #include <span>
 #include <string_view>
@@ -63,6 +65,30 @@ void formatValuePart(char* out, uint16_t value)
     out[5] = out[6] = ' ';
 }
 
+// A native entry, the name and its value part, stored in the listing's
+// block as two words made in registers, where the block has room for both
+// (the second word's last byte is not kept): an entry made of smaller
+// stores and read back as words would wait for the stores to be done.
+// Returns false where it cannot, and nothing is written.
+bool putNativeEntry(ListingWriter& listing, uint64_t key, uint16_t value)
+{
+    static_assert(NAME_LENGTH == sizeof(uint64_t) && VALUE_PART < sizeof(uint64_t), "an entry fills two words but a byte");
+    if constexpr (std::endian::native != std::endian::little) return false;
+    if (listing.room() < 2 * sizeof(uint64_t)) return false;
+    uint16_t high, low;
+    std::memcpy(&high, HEX_PAIRS[value >> 8].data(), sizeof high);
+    std::memcpy(&low, HEX_PAIRS[value & 0xFF].data(), sizeof low);
+    uint64_t name = __builtin_bswap64(key);  // the name's bytes in order
+    // "=", the four digits and the two blanks, a byte of them in each byte
+    // from the lowest on (and a blank more).
+    uint64_t valuePart = uint64_t {'='} | uint64_t {high} << 8 | uint64_t {low} << 24 | 0x2020200000000000ULL;
+    uint8_t* out = listing.tail();
+    std::memcpy(out, &name, sizeof name);
+    std::memcpy(out + sizeof name, &valuePart, sizeof valuePart);
+    listing.keep(NAME_LENGTH + VALUE_PART);
+    return true;
+}
+
 // `filing`: the symbol file is asked for and open, which the printing of
 // the pages cannot change.
 void listSymbolEntry(const SymbolTable& symbols, ListingWriter& listing, bool filing, const ListedSymbol& symbol,
@@ -80,6 +106,7 @@ void listSymbolEntry(const SymbolTable& symbols, ListingWriter& listing, bool fi
     }
     uint16_t value = symbol.value();
     if (filing && symbol.inSymbolFile()) writeSymbolFileLine(symbols, listing.symbolFile, symbol, value);
+    if (putNativeEntry(listing, symbol.key(), value)) return;
     // A native entry in one piece of a known size.
     char entry[NAME_LENGTH + VALUE_PART];
     SymbolName name = nameOfKey(symbol.key());
