@@ -102,6 +102,31 @@ void sortByKey(std::span<ListedSymbol> symbols, const Order& order)
         if (start[byte + 1] - start[byte] > 1) sortByKey(symbols.subspan(start[byte], start[byte + 1] - start[byte]), order);
 }
 
+// How far a symbol may be from its place for sortNearlyInOrder.
+constexpr size_t NEARLY_IN_ORDER_SHIFT = 8;
+
+// A bucket's names come in the order the source first named them, which
+// for generated code is nearly their order: a few labels named by a branch
+// before the one above them. Sorts `symbols` by insertion as long as no
+// symbol has to move more than NEARLY_IN_ORDER_SHIFT places; at the first
+// that would, stops and returns false, the symbols in some order.
+template <class Order>
+bool sortNearlyInOrder(std::span<ListedSymbol> symbols, const Order& order)
+{
+    for (size_t i = 1; i < symbols.size(); ++i) {
+        if (!order(symbols[i], symbols[i - 1])) continue;
+        ListedSymbol moving = symbols[i];
+        size_t to = i;
+        do {
+            symbols[to] = symbols[to - 1];
+            --to;
+        } while (to > 0 && i - to < NEARLY_IN_ORDER_SHIFT && order(moving, symbols[to - 1]));
+        symbols[to] = moving;
+        if (to > 0 && order(moving, symbols[to - 1])) return false;
+    }
+    return true;
+}
+
 // The symbol pages list the user's symbols, local labels left out.
 bool isListed(const SymbolRecord& symbol) { return symbol.kind == TK_SYMBOL && !isLocalLabelName(symbol.name); }
 
@@ -281,7 +306,7 @@ ListedSymbols SymbolTable::symbolsInPageOrder(LargeTableStorage storage)
     auto sortBuckets = [&](const auto& order) {
         for (size_t bucket = 0; bucket < BUCKETS; ++bucket) {
             std::span<ListedSymbol> range(listed.begin() + start[bucket], listed.begin() + start[bucket + 1]);
-            if (!std::is_sorted(range.begin(), range.end(), order)) sortByKey(range, order);
+            if (!sortNearlyInOrder(range, order)) sortByKey(range, order);
         }
     };
     if (classic_)

@@ -1,6 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 
+#include <numeric>
+#include <utility>
+#include <vector>
+
 #include "scan/token.h"
 #include "support/memory_run.h"
 #include "support/pass1_fixture.h"
@@ -58,6 +62,29 @@ TEST(SymbolTable, ListsALargeBucketByName)
     ListedSymbols listed = table.symbolsInPageOrder();
     ASSERT_EQ(listed.size(), NAMES);
     for (unsigned i = 0; i < NAMES; ++i) ASSERT_EQ(listed[i].value(), i) << i;
+}
+
+// Names that come nearly in order (each a few places from its own) are put
+// in order where they stand; one further away leaves the bucket to the
+// full sort. Either way the pages list them by name.
+TEST(SymbolTable, ListsABucketNamedNearlyInOrder)
+{
+    constexpr unsigned NAMES = 200;
+    for (unsigned distance : {1u, 7u, 8u, 9u, 150u}) {
+        SymbolTable table;
+        std::vector<unsigned> numbers(NAMES);
+        std::iota(numbers.begin(), numbers.end(), 0u);
+        for (unsigned at = 10; at + distance < NAMES; at += 40) std::swap(numbers[at], numbers[at + distance]);
+        for (unsigned number : numbers) {
+            std::string digits = std::to_string(number);
+            SymbolRecord& record = table[table.lookup(makeName("A0" + std::string(3 - digits.size(), '0') + digits), true)];
+            record.kind = TK_SYMBOL;
+            record.value = static_cast<uint16_t>(number);
+        }
+        ListedSymbols listed = table.symbolsInPageOrder();
+        ASSERT_EQ(listed.size(), NAMES);
+        for (unsigned i = 0; i < NAMES; ++i) ASSERT_EQ(listed[i].value(), i) << distance;
+    }
 }
 
 TEST(SymbolTable, RecordsStayInPlaceAsTheTableGrows)
