@@ -60,11 +60,12 @@ constexpr size_t LONG_NAME_LENGTH = 32;
 
 // Items in fixed chunks: references stay valid as the store grows, it
 // never copies what it holds (no transient of twice the size), and an
-// index finds its item with a shift and a mask. The first chunks, up to a
-// huge page's worth, are ordinary allocations; past them a huge page holds
-// many: the records of 600,000 names then fault in a few huge pages
-// instead of thousands of small ones.
-template <class Item>
+// index finds its item with a shift and a mask. With `onHugePages`, the
+// first chunks, up to a huge page's worth, are ordinary allocations and
+// past them a huge page holds many: the records of 600,000 names then
+// fault in a few huge pages instead of thousands of small ones (at the
+// price of the last huge page's unused part).
+template <class Item, bool onHugePages = false>
 class ChunkedStore {
     static_assert(std::is_trivially_destructible_v<Item>, "a chunk's items are never destroyed one by one");
 
@@ -108,7 +109,7 @@ private:
     [[gnu::noinline]] void addChunk()
     {
         size_t chunk = chunks_.size();
-        if (chunk < CHUNKS_PER_HUGE_PAGE) {
+        if (!onHugePages || chunk < CHUNKS_PER_HUGE_PAGE) {
             storage_.emplace_back(CHUNK_BYTES);
             chunks_.push_back(static_cast<Item*>(storage_.back().data()));
             return;
@@ -122,7 +123,7 @@ private:
     size_t size_ = 0;
 };
 
-using RecordStore = ChunkedStore<SymbolRecord>;
+using RecordStore = ChunkedStore<SymbolRecord, true>;
 
 // The class (0..37) of a name character for the bucket index.
 uint8_t bucketClass(uint8_t c);
