@@ -207,9 +207,8 @@ void SymbolTable::NameIndex::growAndInsert(uint32_t hash, SymbolRef ref)
 // double or wrapped around the end: the old slots are emptied from the top
 // down, each entry moved up into the part already done (where every slot
 // is empty or holds an entry of the doubled table); those few are entered
-// last.
-// The table's fields are held in locals: a store into the slots could
-// otherwise be taken to change them.
+// last. The table's fields are held in locals: a store into the slots
+// could otherwise be taken to change them.
 void SymbolTable::NameIndex::moveUp(size_t count)
 {
     IndexSlot* const slots = slots_.data();
