@@ -90,11 +90,13 @@ bool putNativeEntry(ListingWriter& listing, uint64_t key, uint16_t value)
 }
 
 // `filing`: the symbol file is asked for and open, which the printing of
-// the pages cannot change.
+// the pages cannot change. `classic`: the table's dialect, asked once a
+// page, not at every entry.
+template <bool classic>
 void listSymbolEntry(const SymbolTable& symbols, ListingWriter& listing, bool filing, const ListedSymbol& symbol,
                      size_t nameWidth)
 {
-    if (symbols.classic()) {
+    if constexpr (classic) {
         uint16_t value = symbols.listedValue(symbol);
         if (filing && symbols.listedInSymbolFile(symbol))
             writeSymbolFileLine(symbols, listing.symbolFile, symbol, value);
@@ -135,6 +137,7 @@ void prefetchClassicEntries(const SymbolTable& symbols, std::span<const ListedSy
 // column, a stride that the processor does not foresee, so that each entry
 // of a large table would wait for its cache line: the lines of the next
 // page are asked for a few with each row.
+template <bool classic>
 void printPage(const SymbolTable& symbols, ListingWriter& listing, bool filing, std::span<const ListedSymbol> page,
                size_t rows, size_t nameWidth, std::span<const ListedSymbol> nextPage, bool prefetchingNames)
 {
@@ -146,8 +149,8 @@ void printPage(const SymbolTable& symbols, ListingWriter& listing, bool filing, 
         for (size_t line = 0; line < linesPerRow && ahead < nextPage.size(); ++line, ahead += PER_LINE)
             __builtin_prefetch(&nextPage[ahead]);
         for (size_t index = row; index < page.size(); index += rows) {
-            if (prefetchingNames) prefetchClassicEntries(symbols, page, index);
-            listSymbolEntry(symbols, listing, filing, page[index], nameWidth);
+            if (classic && prefetchingNames) prefetchClassicEntries(symbols, page, index);
+            listSymbolEntry<classic>(symbols, listing, filing, page[index], nameWidth);
         }
         listing.endLine();
     }
@@ -187,8 +190,11 @@ void listSymbolTable(SymbolTable& symbols, ListingWriter& listing, const AsmOpti
         rest = rest.subspan(page.size());
         listing.newPage();
         if (unpaged) rows = columns == 0 ? page.size() : (page.size() + columns - 1) / columns;
-        printPage(symbols, listing, filing, page, rows, nameWidth, rest.first(std::min(pageSize, rest.size())),
-                  prefetchingNames);
+        std::span<const ListedSymbol> nextPage = rest.first(std::min(pageSize, rest.size()));
+        if (symbols.classic())
+            printPage<true>(symbols, listing, filing, page, rows, nameWidth, nextPage, prefetchingNames);
+        else
+            printPage<false>(symbols, listing, filing, page, rows, nameWidth, nextPage, prefetchingNames);
         if (page.size() < pageSize) break;
     }
 }
