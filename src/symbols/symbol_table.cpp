@@ -217,9 +217,13 @@ void SymbolTable::NameIndex::moveUp(size_t count)
     std::vector<IndexSlot> late;
     for (size_t slot = count; slot-- > 0;) {
         IndexSlot entry = slots[slot];
-        if (entry.hash == EMPTY_HASH) continue;
         slots[slot] = EMPTY;
-        size_t to = entry.hash >> shift;
+        // An empty slot takes the same steps, "moved" to where it is (empty
+        // now), so that no branch on it is mispredicted: a quarter of the
+        // slots or more are empty. The choice is made by masks, which the
+        // compiler does not turn back into a branch.
+        size_t emptyMask = size_t {0} - static_cast<size_t>(entry.hash == EMPTY_HASH);
+        size_t to = (slot & emptyMask) | (static_cast<size_t>(entry.hash >> shift) & ~emptyMask);
         if (to < slot) {
             late.push_back(entry);
             continue;
