@@ -3,17 +3,25 @@
 // code bytes, continuation lines, and the diagnostics under each line.
 #pragma once
 
+#include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
-namespace xasm {
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
-struct RunState;
-struct SourceReader;
-struct PassTwoState;
-class ListingWriter;
+#include "core/run_state.h"
+#include "output/code_position.h"
+#include "output/hex_digits.h"
+#include "output/listing_writer.h"
+#include "scan/reader.h"
+
+namespace xasm {
 
 // Where the fields of a listed line begin: "000001 0100 A601             LOOP: ..."
 inline constexpr int LINE_NUMBER_WIDTH = 7;    // six digits and a blank
@@ -40,6 +48,16 @@ struct PlainLine {
     uint32_t lineFeeds = 0;
 };
 
+// What a listed line works on. The record loop of pass 2 hands in the
+// members of its one state, each at a fixed place there rather than
+// behind a reference of its own.
+struct ListedLineParts {
+    ListingWriter& listing;
+    PassTwoState& pass2;
+    SourceReader& reader;
+    RunState& run;
+};
+
 // The line-end records of pass 2. The source is read a second time here, a
 // statement at a time, for the text of each listed line.
 class ListingLines {
@@ -51,6 +69,8 @@ public:
 
     void resetForPass2();
     void lineListed();
+    // The same, given its parts; inline, for the record loop of pass 2.
+    void lineListed(const ListedLineParts& parts);
     void lineUnlisted();
     void continuation(bool listed);
     // A line that is listed without address or code: a line skipped by a
@@ -73,17 +93,19 @@ public:
     LineNumbers numbers;
 
 private:
+    ListedLineParts parts() { return {listing_, pass2_, reader_, run_}; }
     void advanceLineNumber();
-    void formatAddressField(uint8_t* out);
-    void formatCodeBytes(uint8_t* out);
-    void formatLinePrefix(uint8_t* out);
+    static void formatAddressField(PassTwoState& pass2, uint8_t* out);
+    static void formatCodeBytes(PassTwoState& pass2, uint8_t* out);
+    void formatLinePrefix(const ListedLineParts& parts, uint8_t* out);
     void listLinePrefix();
     void listBlankPrefix();
     bool hasDiagnostics() const;
-    bool listPlainLine();
-    void finishListedLine();
+    bool listPlainLine(const ListedLineParts& parts);
+    void finishListedLine(const ListedLineParts& parts);
+    static bool statementGoesOn(const SourceReader& reader, uint32_t nextStatement);
     void copySourceLine(bool list);
-    void passOverPlainLine(PlainLine line);
+    static void passOverPlainLine(SourceReader& reader, PlainLine line);
     void copyLineByCharacters(bool list);
     void copyRestOfStatement(bool list);
     void listSourceLine();
@@ -98,5 +120,213 @@ private:
     uint8_t inputMark_ = ' ';
     bool lineOpen_ = false;
 };
+
+// The path of nearly every listed line, inline: a plain source line whose
+// prefix and text both fit in the listing's block go there together. The
+// record loop of pass 2 inlines it with its parts at known places.
+
+
+namespace listed_line {
+
+// Where the first byte at or after `at` that may end the text stands, or
+// `count` when there is none: a byte below 32 (a control character or a
+// line end), or, in the sixteen-byte steps, one from 128 up, which the
+// caller then finds to be text. Sixteen bytes are looked at a time where
+// SSE2 is at hand (one signed comparison takes the bytes from 32 to 127),
+// else eight (the lowest byte below 32 of a word is found from its bits);
+// then one, for the few bytes before the end of a block.
+[[gnu::always_inline]] inline size_t firstControl(const uint8_t* line, size_t at, size_t count)
+{
+#if defined(__SSE2__)
+    const __m128i highestControl = _mm_set1_epi8(31);
+    constexpr unsigned ALL_SIXTEEN = 0xFFFF;
+    for (; at + 16 <= count; at += 16) {
+        __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + at));
+        auto printable = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpgt_epi8(bytes, highestControl)));
+        if (unsigned stops = printable ^ ALL_SIXTEEN; stops != 0)
+            return at + static_cast<size_t>(std::countr_zero(stops));
+    }
+#else
+    for (; at + 8 <= count; at += 8) {
+        uint64_t controls = chars::words::controlBytes(chars::words::load(line + at));
+        if (controls != 0) return at + chars::words::bytesBeforeMark(controls);
+    }
+#endif
+    while (at < count && line[at] >= 32) ++at;
+    return at;
+}
+
+// Where the CR or LF that ends the text at `line` stands; `count` when the
+// text ends otherwise (at a form feed or the end-of-data mark) or the
+// `count` bytes hold no end. Only a tab or another control character sends
+// the search on.
+[[gnu::always_inline]] inline size_t plainTextEnd(const uint8_t* line, size_t count)
+{
+    size_t at = 0;
+    for (;;) {
+        at = firstControl(line, at, count);
+        if (at >= count) return count;
+        uint8_t stop = line[at];
+        if (stop == CR || stop == LF) return at;
+        if (!LINE_TEXT[stop]) return count;
+        ++at;
+    }
+}
+
+// The first characters of a line that do not join the line before it: all
+// but a form feed and the control characters that the line end takes with
+// it (all below 32 but a tab, a line end and the end-of-data mark).
+inline constexpr auto STARTS_OWN_LINE = [] {
+    std::array<bool, 256> starts {};
+    starts.fill(true);
+    for (int c = 0; c < 32; ++c) starts[static_cast<size_t>(c)] = false;
+    starts[TAB] = starts[CR] = starts[LF] = starts[END_OF_DATA] = true;
+    starts[FF] = false;
+    return starts;
+}();
+static_assert([] {
+    for (int c = 0; c < 256; ++c) {
+        auto ch = static_cast<uint8_t>(c);
+        bool joins = ch < 32 && ch != TAB && ch != CR && ch != LF && ch != END_OF_DATA;
+        if (STARTS_OWN_LINE[ch] == (joins || ch == FF)) return false;
+    }
+    return true;
+}());
+
+// The common source line, copied in one move: its text and its CR, LF,
+// CR LF or LF LF line end, all in the block with the next line's first
+// character, which is neither a form feed nor a control character that
+// would join this line. Its length with the line end and the line feeds
+// in that line end; {0, 0} for any other line. Inlined: it runs once a
+// line, and its result then stays in registers.
+[[gnu::always_inline]] inline PlainLine plainLine(const uint8_t* line, size_t count)
+{
+    size_t text = plainTextEnd(line, count);
+    if (text + 1 >= count) return {};
+    size_t end = text + 1;
+    if (line[end] == LF && ++end >= count) return {};
+    if (!STARTS_OWN_LINE[line[end]]) return {};
+    uint32_t lineFeeds = (line[text] == LF ? 1U : 0U) + (end - text == 2 ? 1U : 0U);
+    return {end, lineFeeds};
+}
+
+// Copies a line of `count` bytes (1 or more) in pieces of 16, 8 or 4
+// bytes, the last of which overlaps the one before, with no call: most
+// lines are 10 to 40 bytes long, a size at which a call to memcpy costs
+// more than the copy.
+inline void copyLineText(uint8_t* to, const uint8_t* from, size_t count)
+{
+    if (count >= 16) {
+        for (size_t at = 0; at + 16 < count; at += 16) std::memcpy(to + at, from + at, 16);
+        std::memcpy(to + count - 16, from + count - 16, 16);
+    } else if (count >= 8) {
+        std::memcpy(to, from, 8);
+        std::memcpy(to + count - 8, from + count - 8, 8);
+    } else if (count >= 4) {
+        std::memcpy(to, from, 4);
+        std::memcpy(to + count - 4, from + count - 4, 4);
+    } else {
+        for (size_t at = 0; at < count; ++at) to[at] = from[at];
+    }
+}
+
+}  // namespace listed_line
+
+// Formats the address field at `out`.
+[[gnu::always_inline]] inline void ListingLines::formatAddressField(PassTwoState& pass2, uint8_t* out)
+{
+    uint16_t shown = pass2.lineAddress;
+    if (pass2.showValuePending) {
+        shown = pass2.shownValue;
+        pass2.showValuePending = false;
+    }
+    formatHexWord(out, shown);
+    out[4] = ' ';
+}
+
+// Formats the code bytes at `out` and empties them.
+[[gnu::always_inline]] inline void ListingLines::formatCodeBytes(PassTwoState& pass2, uint8_t* out)
+{
+    LineBytes& line = pass2.lineBytes;
+    std::memset(out, ' ', CODE_FIELD_WIDTH);
+    int filled = std::min(line.count, LINE_BYTE_SLOTS);
+    for (int slot = 0; slot < filled; ++slot) formatHexByte(out + 2 * slot, line.bytes[static_cast<size_t>(slot)]);
+    line.count = 0;
+}
+
+// Line number, address field, code bytes and the input mark at `out`.
+[[gnu::always_inline]] inline void ListingLines::formatLinePrefix(const ListedLineParts& parts, uint8_t* out)
+{
+    std::memcpy(out, numbers.lineNumberText.data(), 6);
+    out[6] = ' ';
+    formatAddressField(parts.pass2, out + LINE_NUMBER_WIDTH);
+    formatCodeBytes(parts.pass2, out + LINE_NUMBER_WIDTH + ADDRESS_FIELD_WIDTH);
+    out[LINE_PREFIX_WIDTH] = inputMark_;
+}
+
+[[gnu::always_inline]] inline void ListingLines::advanceLineNumber()
+{
+    ++numbers.linesRead;
+    for (size_t i = numbers.lineNumberText.size(); i-- > 0;) {
+        char& digit = numbers.lineNumberText[i];
+        if (digit != '9') {
+            ++digit;
+            return;
+        }
+        digit = '0';
+    }
+}
+
+// As many readChar calls as the line has characters: the next line's first
+// character is in the block, and only the line end may hold line feeds.
+[[gnu::always_inline]] inline void ListingLines::passOverPlainLine(SourceReader& reader, PlainLine line)
+{
+    reader.passOver(line.length);
+    reader.lineFeedsRead += line.lineFeeds;
+}
+
+// Whether the statement took more lines of the source in pass 1 than the
+// reader has passed over (a string that ran over line ends).
+[[gnu::always_inline]] inline bool ListingLines::statementGoesOn(const SourceReader& reader, uint32_t nextStatement)
+{
+    return nextStatement != 0 && reader.editorLine() < nextStatement && reader.curChar != END_OF_DATA;
+}
+
+// After a listed line's text: its bytes continue from here, the line is
+// counted, then come its continuation lines and its diagnostics.
+[[gnu::always_inline]] inline void ListingLines::finishListedLine(const ListedLineParts& parts)
+{
+    parts.pass2.lineAddress = parts.pass2.passTwoLocation;
+    parts.listing.countLine();
+    if (statementGoesOn(parts.reader, parts.run.editorLines.peek())) copyRestOfStatement(true);
+    if (parts.run.lineErrors.count != 0) listDiagnostics();
+}
+
+// The same steps as listLinePrefix and listSourceLine, in their order.
+[[gnu::always_inline]] inline bool ListingLines::listPlainLine(const ListedLineParts& parts)
+{
+    constexpr size_t PREFIX_SIZE = LINE_PREFIX_WIDTH + 1;
+    SourceReader& reader = parts.reader;
+    ListingWriter& listing = parts.listing;
+    const uint8_t* text = reader.cursor();
+    PlainLine line = listed_line::plainLine(text, reader.available());
+    if (line.length == 0 || listing.room() < PREFIX_SIZE + line.length) return false;
+    uint8_t* out = listing.tail();
+    formatLinePrefix(parts, out);
+    listed_line::copyLineText(out + PREFIX_SIZE, text, line.length);
+    listing.keep(PREFIX_SIZE + line.length);
+    advanceLineNumber();
+    passOverPlainLine(reader, line);
+    finishListedLine(parts);
+    return true;
+}
+
+[[gnu::always_inline]] inline void ListingLines::lineListed(const ListedLineParts& parts)
+{
+    parts.run.editorLine = parts.run.editorLines.next();
+    if (listPlainLine(parts)) return;
+    listLinePrefix();
+    listSourceLine();
+}
 
 }  // namespace xasm

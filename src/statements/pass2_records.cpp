@@ -101,13 +101,14 @@ bool dispatchRecord(AsmState& state) { return handleRecord(state, state.records.
 static_assert(MAX_LITERAL_BYTES <= CODE_RUN_WIDTH && InterFile::RUN_LOAD_WIDTH >= CODE_RUN_WIDTH);
 
 // The two records of nearly every line, a listed line's end and its code
-// bytes, are told apart first, in the loop itself.
+// bytes, are told apart first, in the loop itself; a plain listed line is
+// listed there too, its parts reached as members of the state.
 void dispatchRecords(AsmState& state)
 {
     for (;;) {
         RecordType type = state.records.readByte();
         if (type == RT_LINE_LISTED) {
-            state.listingLines.lineListed();
+            state.listingLines.lineListed({state.listing, state.pass2, state.reader, state});
         } else if (isLiteralBytesRecord(type)) {
             int count = literalByteCount(type);
             if (const uint8_t* run = state.records.readRun(static_cast<size_t>(count)))
