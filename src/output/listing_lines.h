@@ -130,21 +130,28 @@ namespace listed_line {
 
 // Where the first byte at or after `at` that may end the text stands, or
 // `count` when there is none: a byte below 32 (a control character or a
-// line end), or, in the sixteen-byte steps, one from 128 up, which the
-// caller then finds to be text. Sixteen bytes are looked at a time where
-// SSE2 is at hand (one signed comparison takes the bytes from 32 to 127),
-// else eight (the lowest byte below 32 of a word is found from its bits);
-// then one, for the few bytes before the end of a block.
+// line end), or, in the SSE2 steps, one from 128 up, which the caller
+// then finds to be text. Where SSE2 is at hand, 32 bytes are looked at a
+// time (two signed comparisons take the bytes from 32 to 127; nearly every
+// line is shorter, so its end is found in one step, without a loop), then
+// sixteen; else eight (the lowest byte below 32 of a word is found from
+// its bits); then one, for the few bytes before the end of a block.
 [[gnu::always_inline]] inline size_t firstControl(const uint8_t* line, size_t at, size_t count)
 {
 #if defined(__SSE2__)
     const __m128i highestControl = _mm_set1_epi8(31);
-    constexpr unsigned ALL_SIXTEEN = 0xFFFF;
-    for (; at + 16 <= count; at += 16) {
-        __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + at));
-        auto printable = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpgt_epi8(bytes, highestControl)));
-        if (unsigned stops = printable ^ ALL_SIXTEEN; stops != 0)
+    auto printableOf = [&](size_t from) {
+        __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + from));
+        return static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpgt_epi8(bytes, highestControl)));
+    };
+    for (; at + 32 <= count; at += 32) {
+        uint32_t printable = printableOf(at) | printableOf(at + 16) << 16;
+        if (uint32_t stops = ~printable; stops != 0) return at + static_cast<size_t>(std::countr_zero(stops));
+    }
+    if (at + 16 <= count) {
+        if (uint32_t stops = printableOf(at) ^ 0xFFFFU; stops != 0)
             return at + static_cast<size_t>(std::countr_zero(stops));
+        at += 16;
     }
 #else
     for (; at + 8 <= count; at += 8) {
