@@ -117,7 +117,7 @@ void ListingLines::listSourceLine()
 {
     advanceLineNumber();
     copySourceLine(true);
-    finishListedLine(parts());
+    finishListedLine(parts(), run_.editorLines.peek());
 }
 
 bool ListingLines::hasDiagnostics() const { return run_.lineErrors.count != 0; }

@@ -102,7 +102,7 @@ private:
     void listBlankPrefix();
     bool hasDiagnostics() const;
     bool listPlainLine(const ListedLineParts& parts);
-    void finishListedLine(const ListedLineParts& parts);
+    void finishListedLine(const ListedLineParts& parts, uint32_t nextStatement);
     static bool statementGoesOn(const SourceReader& reader, uint32_t nextStatement);
     void copySourceLine(bool list);
     static void passOverPlainLine(SourceReader& reader, PlainLine line);
@@ -301,18 +301,22 @@ inline void copyLineText(uint8_t* to, const uint8_t* from, size_t count)
 
 // After a listed line's text: its bytes continue from here, the line is
 // counted, then come its continuation lines and its diagnostics.
-[[gnu::always_inline]] inline void ListingLines::finishListedLine(const ListedLineParts& parts)
+// `nextStatement`: the editor line of the next statement.
+[[gnu::always_inline]] inline void ListingLines::finishListedLine(const ListedLineParts& parts, uint32_t nextStatement)
 {
     parts.pass2.lineAddress = parts.pass2.passTwoLocation;
     parts.listing.countLine();
-    if (statementGoesOn(parts.reader, parts.run.editorLines.peek())) copyRestOfStatement(true);
+    if (statementGoesOn(parts.reader, nextStatement)) copyRestOfStatement(true);
     if (parts.run.lineErrors.count != 0) listDiagnostics();
 }
 
 // The same steps as listLinePrefix and listSourceLine, in their order.
+// The next statement's line is read first, while the log's place is at
+// hand: the stores into the listing's block would have it read again.
 [[gnu::always_inline]] inline bool ListingLines::listPlainLine(const ListedLineParts& parts)
 {
     constexpr size_t PREFIX_SIZE = LINE_PREFIX_WIDTH + 1;
+    uint32_t nextStatement = parts.run.editorLines.peek();
     SourceReader& reader = parts.reader;
     ListingWriter& listing = parts.listing;
     const uint8_t* text = reader.cursor();
@@ -324,7 +328,7 @@ inline void copyLineText(uint8_t* to, const uint8_t* from, size_t count)
     listing.keep(PREFIX_SIZE + line.length);
     advanceLineNumber();
     passOverPlainLine(reader, line);
-    finishListedLine(parts);
+    finishListedLine(parts, nextStatement);
     return true;
 }
 
