@@ -322,12 +322,15 @@ inline void copyLineText(uint8_t* to, const uint8_t* from, size_t count)
     const uint8_t* text = reader.cursor();
     PlainLine line = listed_line::plainLine(text, reader.available());
     if (line.length == 0 || listing.room() < PREFIX_SIZE + line.length) return false;
+    // The listing's fill and the reader's place move on before the stores
+    // into the block, which would have them loaded again; neither is read
+    // by the steps in between.
     uint8_t* out = listing.tail();
+    listing.keep(PREFIX_SIZE + line.length);
+    passOverPlainLine(reader, line);
     formatLinePrefix(parts, out);
     listed_line::copyLineText(out + PREFIX_SIZE, text, line.length);
-    listing.keep(PREFIX_SIZE + line.length);
     advanceLineNumber();
-    passOverPlainLine(reader, line);
     finishListedLine(parts, nextStatement);
     return true;
 }
