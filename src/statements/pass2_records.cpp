@@ -18,10 +18,13 @@ void locationChanged(AsmState& state, uint16_t location)
 }
 
 // The character before the text of each listed line that tells its input.
+// The current input is an expansion exactly when it is not a file: its
+// frame alone tells, without the walk up to the nearest file.
 char inputMark(const SourceFrames& frames)
 {
-    if (frames.inExpansion(frames.current)) return '+';
-    int depth = frames[frames.current].includeDepth;
+    const SourceFrame& current = frames[frames.current];
+    if (!current.isFile()) return '+';
+    int depth = current.includeDepth;
     if (depth == 0) return ' ';
     return static_cast<char>(depth < 10 ? '0' + depth : 'A' + depth - 10);
 }
