@@ -136,21 +136,29 @@ namespace listed_line {
 // line is shorter, so its end is found in one step, without a loop), then
 // sixteen; else eight (the lowest byte below 32 of a word is found from
 // its bits); then one, for the few bytes before the end of a block.
-[[gnu::always_inline]] inline size_t firstControl(const uint8_t* line, size_t at, size_t count)
+// `after` tells the bytes after the one found: bit 0 for the next, clear
+// for a byte from 32 to 127 that the step looked at, set for any other.
+[[gnu::always_inline]] inline size_t firstControl(const uint8_t* line, size_t at, size_t count, uint64_t& after)
 {
+    after = ~uint64_t {0};
 #if defined(__SSE2__)
     const __m128i highestControl = _mm_set1_epi8(31);
     auto printableOf = [&](size_t from) {
         __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + from));
         return static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpgt_epi8(bytes, highestControl)));
     };
+    // The marks of a step's stops, with those past the step set.
+    auto stopAt = [&](uint64_t stops, uint64_t pastStep) {
+        int offset = std::countr_zero(stops);
+        after = (stops | pastStep) >> (offset + 1);
+        return at + static_cast<size_t>(offset);
+    };
     for (; at + 32 <= count; at += 32) {
         uint32_t printable = printableOf(at) | printableOf(at + 16) << 16;
-        if (uint32_t stops = ~printable; stops != 0) return at + static_cast<size_t>(std::countr_zero(stops));
+        if (uint32_t stops = ~printable; stops != 0) return stopAt(stops, ~uint64_t {0xFFFFFFFF});
     }
     if (at + 16 <= count) {
-        if (uint32_t stops = printableOf(at) ^ 0xFFFFU; stops != 0)
-            return at + static_cast<size_t>(std::countr_zero(stops));
+        if (uint32_t stops = printableOf(at) ^ 0xFFFFU; stops != 0) return stopAt(stops, ~uint64_t {0xFFFF});
         at += 16;
     }
 #else
@@ -166,17 +174,23 @@ namespace listed_line {
 // Where the CR or LF that ends the text at `line` stands; `count` when the
 // text ends otherwise (at a form feed or the end-of-data mark) or the
 // `count` bytes hold no end. Only a tab or another control character sends
-// the search on.
-[[gnu::always_inline]] inline size_t plainTextEnd(const uint8_t* line, size_t count)
+// the search on. `after` as firstControl tells it for the line end found,
+// all set for none.
+[[gnu::always_inline]] inline size_t plainTextEnd(const uint8_t* line, size_t count, uint64_t& after)
 {
     size_t at = 0;
     for (;;) {
-        at = firstControl(line, at, count);
-        if (at >= count) return count;
-        uint8_t stop = line[at];
-        if (stop == CR || stop == LF) return at;
-        if (!LINE_TEXT[stop]) return count;
-        ++at;
+        at = firstControl(line, at, count, after);
+        if (at < count) {
+            uint8_t stop = line[at];
+            if (stop == CR || stop == LF) return at;
+            if (LINE_TEXT[stop]) {
+                ++at;
+                continue;
+            }
+        }
+        after = ~uint64_t {0};
+        return count;
     }
 }
 
@@ -208,7 +222,11 @@ static_assert([] {
 // line, and its result then stays in registers.
 [[gnu::always_inline]] inline PlainLine plainLine(const uint8_t* line, size_t count)
 {
-    size_t text = plainTextEnd(line, count);
+    uint64_t after = 0;
+    size_t text = plainTextEnd(line, count, after);
+    // Nearly every line: a CR or LF alone, then a character from 32 to 127
+    // that the search looked at already, which starts the next line.
+    if ((after & 1) == 0) return {text + 1, line[text] == LF ? 1U : 0U};
     if (text + 1 >= count) return {};
     size_t end = text + 1;
     if (line[end] == LF && ++end >= count) return {};
