@@ -238,11 +238,15 @@ static_assert([] {
 // Copies a line of `count` bytes (1 or more) in pieces of 16, 8 or 4
 // bytes, the last of which overlaps the one before, with no call: most
 // lines are 10 to 40 bytes long, a size at which a call to memcpy costs
-// more than the copy.
+// more than the copy. A line of 16 to 32 bytes, the most common, takes
+// two pieces without a loop.
 inline void copyLineText(uint8_t* to, const uint8_t* from, size_t count)
 {
-    if (count >= 16) {
+    if (count > 32) {
         for (size_t at = 0; at + 16 < count; at += 16) std::memcpy(to + at, from + at, 16);
+        std::memcpy(to + count - 16, from + count - 16, 16);
+    } else if (count >= 16) {
+        std::memcpy(to, from, 16);
         std::memcpy(to + count - 16, from + count - 16, 16);
     } else if (count >= 8) {
         std::memcpy(to, from, 8);
