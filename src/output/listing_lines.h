@@ -227,6 +227,8 @@ static_assert([] {
     // Nearly every line: a CR or LF alone, then a character from 32 to 127
     // that the search looked at already, which starts the next line.
     if ((after & 1) == 0) return {text + 1, line[text] == LF ? 1U : 0U};
+    // Then a CR LF (or LF LF) line end and such a character.
+    if ((after & 3) == 1 && line[text + 1] == LF) return {text + 2, line[text] == LF ? 2U : 1U};
     if (text + 1 >= count) return {};
     size_t end = text + 1;
     if (line[end] == LF && ++end >= count) return {};
