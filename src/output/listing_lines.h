@@ -125,7 +125,7 @@ private:
 // prefix and text both fit in the listing's block go there together. The
 // record loop of pass 2 inlines it with its parts at known places.
 
-
+// How a source line's text and line end are found and copied.
 namespace listed_line {
 
 // Where the first byte at or after `at` that may end the text stands, or
