@@ -41,17 +41,12 @@ void ListingLines::listLinePrefix()
     pass2_.lineAddress = pass2_.passTwoLocation;
 }
 
-// The line number, blanks for the address and code, and the input mark:
-// the prefix of a line listed without its address and code.
+// The blank prefix, where the listing's block may not have room for it.
 void ListingLines::listBlankPrefix()
 {
     uint8_t prefix[LINE_PREFIX_WIDTH + 1];
-    std::memcpy(prefix, numbers.lineNumberText.data(), 6);
-    std::memset(prefix + 6, ' ', LINE_PREFIX_WIDTH - 6);
-    prefix[LINE_PREFIX_WIDTH] = inputMark_;
+    formatBlankPrefix(pass2_, prefix);
     listing_.put(prefix, sizeof prefix);
-    pass2_.lineBytes.count = 0;
-    pass2_.showValuePending = false;
 }
 
 // Reads one source line with its own line end, listing it when `list` is
@@ -162,8 +157,10 @@ void ListingLines::lineUnlisted()
 void ListingLines::lineText()
 {
     run_.editorLine = run_.editorLines.next();
-    listBlankPrefix();
-    listSourceLine();
+    if (!listPlainLine<false>(parts())) {
+        listBlankPrefix();
+        listSourceLine();
+    }
     pass2_.lineAddress = pass2_.passTwoLocation;
 }
 

@@ -101,7 +101,10 @@ private:
     void listLinePrefix();
     void listBlankPrefix();
     bool hasDiagnostics() const;
+    // With `FIELDS` false the prefix has blanks for the address and code.
+    template <bool FIELDS>
     bool listPlainLine(const ListedLineParts& parts);
+    void formatBlankPrefix(PassTwoState& pass2, uint8_t* out);
     void finishListedLine(const ListedLineParts& parts, uint32_t nextStatement);
     static bool statementGoesOn(const SourceReader& reader, uint32_t nextStatement);
     void copySourceLine(bool list);
@@ -295,6 +298,18 @@ inline void copyLineText(uint8_t* to, const uint8_t* from, size_t count)
     out[LINE_PREFIX_WIDTH] = inputMark_;
 }
 
+// The line number, blanks for the address and code, and the input mark:
+// the prefix of a line listed without its address and code, which are
+// dropped.
+[[gnu::always_inline]] inline void ListingLines::formatBlankPrefix(PassTwoState& pass2, uint8_t* out)
+{
+    std::memcpy(out, numbers.lineNumberText.data(), 6);
+    std::memset(out + 6, ' ', LINE_PREFIX_WIDTH - 6);
+    out[LINE_PREFIX_WIDTH] = inputMark_;
+    pass2.lineBytes.count = 0;
+    pass2.showValuePending = false;
+}
+
 [[gnu::always_inline]] inline void ListingLines::advanceLineNumber()
 {
     ++numbers.linesRead;
@@ -337,6 +352,7 @@ inline void copyLineText(uint8_t* to, const uint8_t* from, size_t count)
 // The same steps as listLinePrefix and listSourceLine, in their order.
 // The next statement's line is read first, while the log's place is at
 // hand: the stores into the listing's block would have it read again.
+template <bool FIELDS>
 [[gnu::always_inline]] inline bool ListingLines::listPlainLine(const ListedLineParts& parts)
 {
     constexpr size_t PREFIX_SIZE = LINE_PREFIX_WIDTH + 1;
@@ -352,7 +368,10 @@ inline void copyLineText(uint8_t* to, const uint8_t* from, size_t count)
     uint8_t* out = listing.tail();
     listing.keep(PREFIX_SIZE + line.length);
     passOverPlainLine(reader, line);
-    formatLinePrefix(parts, out);
+    if constexpr (FIELDS)
+        formatLinePrefix(parts, out);
+    else
+        formatBlankPrefix(parts.pass2, out);
     listed_line::copyLineText(out + PREFIX_SIZE, text, line.length);
     advanceLineNumber();
     finishListedLine(parts, nextStatement);
@@ -362,7 +381,7 @@ inline void copyLineText(uint8_t* to, const uint8_t* from, size_t count)
 [[gnu::always_inline]] inline void ListingLines::lineListed(const ListedLineParts& parts)
 {
     parts.run.editorLine = parts.run.editorLines.next();
-    if (listPlainLine(parts)) return;
+    if (listPlainLine<true>(parts)) return;
     listLinePrefix();
     listSourceLine();
 }
