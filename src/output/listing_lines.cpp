@@ -142,9 +142,10 @@ void ListingLines::lineUnlisted()
 {
     run_.editorLine = run_.editorLines.next();
     if (run_.lineErrors.count == 0) {
+        uint32_t nextStatement = run_.editorLines.peek();
         advanceLineNumber();
         copySourceLine(false);
-        copyRestOfStatement(false);
+        if (statementGoesOn(reader_, nextStatement)) copyRestOfStatement(false);
         dropLineBytes();
         return;
     }
