@@ -138,18 +138,11 @@ std::string sixDigitLineNumber(uint32_t line)
 
 void ListingLines::lineListed() { lineListed(parts()); }
 
-void ListingLines::lineUnlisted()
+void ListingLines::lineUnlisted() { lineUnlisted(parts()); }
+
+// A line with diagnostics is listed, without its address and code.
+void ListingLines::listUnlistedLineWithDiagnostics()
 {
-    run_.editorLine = run_.editorLines.next();
-    if (run_.lineErrors.count == 0) {
-        uint32_t nextStatement = run_.editorLines.peek();
-        advanceLineNumber();
-        copySourceLine(false);
-        if (statementGoesOn(reader_, nextStatement)) copyRestOfStatement(false);
-        dropLineBytes();
-        return;
-    }
-    // A line with diagnostics is listed, without its address and code.
     listBlankPrefix();
     listSourceLine();
     pass2_.lineAddress = pass2_.passTwoLocation;

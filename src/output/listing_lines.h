@@ -72,6 +72,8 @@ public:
     // The same, given its parts; inline, for the record loop of pass 2.
     void lineListed(const ListedLineParts& parts);
     void lineUnlisted();
+    // The same, given its parts; inline, for the record loop of pass 2.
+    void lineUnlisted(const ListedLineParts& parts);
     void continuation(bool listed);
     // A line that is listed without address or code: a line skipped by a
     // false condition, a line of a macro or repetition body.
@@ -113,6 +115,7 @@ private:
     void copyRestOfStatement(bool list);
     void listSourceLine();
     void dropLineBytes();
+    void listUnlistedLineWithDiagnostics();
     void listDiagnosticEntry(uint8_t code, uint8_t column, std::string_view text);
     void listMarkLine(std::string_view text);
 
@@ -376,6 +379,30 @@ template <bool FIELDS>
     advanceLineNumber();
     finishListedLine(parts, nextStatement);
     return true;
+}
+
+// An unlisted line (every line of a run without a listing): without
+// diagnostics, its source is passed over and its bytes dropped.
+[[gnu::always_inline]] inline void ListingLines::lineUnlisted(const ListedLineParts& parts)
+{
+    RunState& run = parts.run;
+    run.editorLine = run.editorLines.next();
+    if (run.lineErrors.count != 0) {
+        listUnlistedLineWithDiagnostics();
+        return;
+    }
+    uint32_t nextStatement = run.editorLines.peek();
+    advanceLineNumber();
+    SourceReader& reader = parts.reader;
+    if (PlainLine line = listed_line::plainLine(reader.cursor(), reader.available()); line.length != 0)
+        passOverPlainLine(reader, line);
+    else
+        copyLineByCharacters(false);
+    if (statementGoesOn(reader, nextStatement)) copyRestOfStatement(false);
+    PassTwoState& pass2 = parts.pass2;
+    pass2.lineAddress = pass2.passTwoLocation;
+    pass2.lineBytes.count = 0;
+    pass2.showValuePending = false;
 }
 
 [[gnu::always_inline]] inline void ListingLines::lineListed(const ListedLineParts& parts)

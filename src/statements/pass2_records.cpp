@@ -56,6 +56,13 @@ void resolveMachineRecord(AsmState& state, RecordType type)
     record->complete(state, opcode);
 }
 
+// Every line of a run without a listing, inline here with its parts
+// reached as members of the state, as a listed line's in the record loop.
+void handleUnlistedLine(AsmState& state)
+{
+    state.listingLines.lineUnlisted({state.listing, state.pass2, state.reader, state});
+}
+
 // Handles one record of the given type; false for RT_END.
 bool handleRecord(AsmState& state, RecordType type)
 {
@@ -83,7 +90,7 @@ bool handleRecord(AsmState& state, RecordType type)
     case RT_EJECT: handleEjectRecord(state); break;
     case RT_FILL: handleFillRecord(state); break;
     case RT_SPACE: handleSpaceRecord(state); break;
-    case RT_LINE_UNLISTED: state.listingLines.lineUnlisted(); break;
+    case RT_LINE_UNLISTED: handleUnlistedLine(state); break;
     case RT_CONT_UNLISTED: state.listingLines.continuation(false); break;
     case RT_DIAGNOSTIC: handleDiagnosticRecord(state, false); break;
     case RT_DIAGNOSTIC_DETAIL: handleDiagnosticRecord(state, true); break;
