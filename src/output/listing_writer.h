@@ -22,22 +22,28 @@ constexpr size_t LISTING_BLOCK_SIZE = 8192;
 
 class ListingWriter {
 public:
+    // One question for both the listing being on and the block having
+    // room: the capacity is 0 while it is off.
     void put(uint8_t c)
     {
+        if (fill_ < capacity_) {
+            buffer_[fill_++] = c;
+            return;
+        }
         if (!enabled_) return;
-        if (fill_ >= LISTING_BLOCK_SIZE) flush();
+        flush();
         buffer_[fill_++] = c;
     }
     void put(const uint8_t* bytes, size_t count)
     {
-        if (!enabled_) return;
         // Most pieces fit in the block; the rest are split at its end, so
         // that every write but the last is a whole block.
-        if (count <= LISTING_BLOCK_SIZE - fill_) {
+        if (count <= capacity_ - fill_) {
             std::memcpy(buffer_.data() + fill_, bytes, count);
             fill_ += count;
             return;
         }
+        if (!enabled_) return;
         putAcrossBlocks(bytes, count);
     }
     // The room left in the block (none while the listing is off): up to

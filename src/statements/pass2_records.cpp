@@ -18,10 +18,13 @@ void locationChanged(AsmState& state, uint16_t location)
 }
 
 // The character before the text of each listed line that tells its input.
+// The current input is an expansion exactly when it is not a file: its
+// frame alone tells, without the walk up to the nearest file.
 char inputMark(const SourceFrames& frames)
 {
-    if (frames.inExpansion(frames.current)) return '+';
-    int depth = frames[frames.current].includeDepth;
+    const SourceFrame& current = frames[frames.current];
+    if (!current.isFile()) return '+';
+    int depth = current.includeDepth;
     if (depth == 0) return ' ';
     return static_cast<char>(depth < 10 ? '0' + depth : 'A' + depth - 10);
 }
@@ -53,6 +56,13 @@ void resolveMachineRecord(AsmState& state, RecordType type)
     record->complete(state, opcode);
 }
 
+// Every line of a run without a listing, inline here with its parts
+// reached as members of the state, as a listed line's in the record loop.
+void handleUnlistedLine(AsmState& state)
+{
+    state.listingLines.lineUnlisted({state.listing, state.pass2, state.reader, state});
+}
+
 // Handles one record of the given type; false for RT_END.
 bool handleRecord(AsmState& state, RecordType type)
 {
@@ -80,7 +90,7 @@ bool handleRecord(AsmState& state, RecordType type)
     case RT_EJECT: handleEjectRecord(state); break;
     case RT_FILL: handleFillRecord(state); break;
     case RT_SPACE: handleSpaceRecord(state); break;
-    case RT_LINE_UNLISTED: state.listingLines.lineUnlisted(); break;
+    case RT_LINE_UNLISTED: handleUnlistedLine(state); break;
     case RT_CONT_UNLISTED: state.listingLines.continuation(false); break;
     case RT_DIAGNOSTIC: handleDiagnosticRecord(state, false); break;
     case RT_DIAGNOSTIC_DETAIL: handleDiagnosticRecord(state, true); break;
@@ -101,13 +111,14 @@ bool dispatchRecord(AsmState& state) { return handleRecord(state, state.records.
 static_assert(MAX_LITERAL_BYTES <= CODE_RUN_WIDTH && InterFile::RUN_LOAD_WIDTH >= CODE_RUN_WIDTH);
 
 // The two records of nearly every line, a listed line's end and its code
-// bytes, are told apart first, in the loop itself.
+// bytes, are told apart first, in the loop itself; a plain listed line is
+// listed there too, its parts reached as members of the state.
 void dispatchRecords(AsmState& state)
 {
     for (;;) {
         RecordType type = state.records.readByte();
         if (type == RT_LINE_LISTED) {
-            state.listingLines.lineListed();
+            state.listingLines.lineListed({state.listing, state.pass2, state.reader, state});
         } else if (isLiteralBytesRecord(type)) {
             int count = literalByteCount(type);
             if (const uint8_t* run = state.records.readRun(static_cast<size_t>(count)))

@@ -248,5 +248,32 @@ TEST(ListingWriter, SourceLinesWithBytesFrom128UpAreListedAsTheyAre)
     expectCommentLinesListedAsTheyAre('\x80', '\xFF');
 }
 
+// The look for a line's end also tells what follows it: a character from
+// 32 to 127 starts the next line at once; anything else is looked at. Lines
+// of every length from 1 to 40 with each line end (LF, CR LF, CR, and LF LF,
+// which ends one line), each followed by a line that begins with a
+// semicolon, a tab or a blank.
+TEST(ListingWriter, EveryLineEndIsListedAsItIsWhateverTheNextLineBeginsWith)
+{
+    const std::vector<std::string> ends = {"\n", "\r\n", "\r", "\n\n"};
+    const std::vector<std::string> nextLines = {";z\r\n", "\t; tab\n", " ; blank\r\n"};
+    std::string source;
+    std::string expected;
+    int line = 0;
+    for (size_t length = 1; length <= 40; ++length) {
+        for (const std::string& end : ends) {
+            for (const std::string& next : nextLines) {
+                std::string text = ";" + std::string(length - 1, 'a' + static_cast<char>(length % 26)) + end;
+                source += text + next;
+                expected += sourceLine(++line, text);
+                expected += sourceLine(++line, next);
+            }
+        }
+    }
+    testing::MemoryRun run;
+    testing::assembleInMemory(run, testing::asm685(), source, {"+H0", "T"});
+    EXPECT_EQ(run.file("T.LST"), expected + CRLF);
+}
+
 }  // namespace
 }  // namespace xasm
