@@ -131,6 +131,28 @@ constexpr std::array<bool, 256> PLAIN_NAME_START = characterSet([](uint8_t c) {
     return (isLetter(c) || c == '.' || c == '_') && PREFIXES.find(static_cast<char>(c)) == std::string_view::npos;
 });
 
+constexpr std::array<bool, 256> NAME_START =
+    characterSet([](uint8_t c) { return isLetter(c) || c == '.' || c == '_'; });
+
+// The punctuation that is one token in every mode, by its character;
+// TK_BLANK for any other.
+constexpr std::array<TokenCode, 256> PUNCTUATION = [] {
+    std::array<TokenCode, 256> codes {};
+    codes.fill(TK_BLANK);
+    codes[','] = TK_COMMA;
+    codes[']'] = TK_RBRACKET;
+    codes['['] = TK_LBRACKET;
+    codes[')'] = TK_RPAREN;
+    codes['('] = TK_LPAREN;
+    codes['+'] = TK_PLUS;
+    codes['-'] = TK_MINUS;
+    codes['/'] = TK_SLASH;
+    codes['*'] = TK_STAR;
+    codes['@'] = TK_AT;
+    codes['#'] = TK_HASH;
+    return codes;
+}();
+
 class TokenScan;
 template <auto step, class... Args>
 [[gnu::noinline]] void outOfLine(Scanner& scanner, Args... args);
@@ -147,16 +169,130 @@ public:
     [[gnu::always_inline]] void scan()
     {
         uint8_t c = reader_.curChar;
-        token_.column = static_cast<uint8_t>(reader_.column() + 1);
-        token_.sym = NO_SYMBOL;
-        token_.text[0] = static_cast<char>(c);
-        token_.textLength = 1;
+        startToken(c);
         // The most common token, a name, without the switch; the name path
         // is inlined once.
         if (PLAIN_NAME_START[c] || !otherToken(c)) name();
     }
 
+    // The next token that is not blank. Its common cases, a name found in
+    // the table or a label, take only what the block holds and call
+    // nothing: every other case (and a name that goes on in the next block,
+    // a new name, a name for the cross-reference) is handed on to a step
+    // out of line by a jump, so that the scan of a common token saves no
+    // registers and keeps no frame.
+    [[gnu::always_inline]] void nextToken()
+    {
+        if (BLANKS[reader_.curChar] && !blanksInBlock()) return outOfLine<&TokenScan::loopAfterBlank>(scanner_);
+        uint8_t c = reader_.curChar;
+        const uint8_t* chars = reader_.cursorAfterRead();
+        size_t available = reader_.availableAfterRead();
+        if (!NAME_START[c]) return notName(c, chars, available);
+        // A prefix letter with a quote after it begins a number.
+        if (available <= 8 || chars[1] == '\'') return outOfLine<&TokenScan::otherThanName>(scanner_);
+        startToken(c);
+        uint64_t word = words::load(chars);
+        size_t run = nameRunOf(NAME_CHARS, chars, available, word);
+        // The character after the name, and after a label's colon the next
+        // one, lie in the block.
+        if (run + 1 >= available) return outOfLine<&TokenScan::otherThanName>(scanner_);
+        word = words::nameCapitals(word);
+        words::store(token_.name, run < 8 ? words::keepBytes(word, run) : word);
+        token_.nameEmpty = false;
+        reader_.passOver(run);
+        if (reader_.curChar == ':') {
+            reader_.passOver(1);
+            token_.code = TK_LABEL;
+            return;
+        }
+        SymbolRef ref = symbols().lookup(token_.name, false);
+        if (ref == NO_SYMBOL) return outOfLine<&TokenScan::nameRead>(scanner_);
+        const SymbolRecord& record = symbols()[ref];
+        token_.code = record.kind;
+        token_.sym = ref;
+        if (uses()) return outOfLine<&TokenScan::noteUse>(scanner_);
+    }
+
 private:
+    [[gnu::always_inline]] void startToken(uint8_t c)
+    {
+        token_.column = static_cast<uint8_t>(reader_.column() + 1);
+        token_.sym = NO_SYMBOL;
+        token_.text[0] = static_cast<char>(c);
+        token_.textLength = 1;
+    }
+
+    // Passes over the blanks before a token when the block holds them and
+    // the character after them: false, and nothing read, when it does not.
+    [[gnu::always_inline]] bool blanksInBlock()
+    {
+        const uint8_t* bytes = reader_.cursorAfterRead();
+        size_t available = reader_.availableAfterRead();
+        size_t run = 0;
+        while (available - run > 8) {
+            size_t blanks = words::bytesBeforeMark(words::load(bytes + run) ^ words::BLANK_WORD);
+            run += blanks;
+            if (blanks == 8) continue;
+            if (bytes[run] == TAB) return false;
+            reader_.passOver(run);
+            return true;
+        }
+        return false;
+    }
+
+    // The common tokens that are not names: a line end, punctuation, a
+    // short decimal number.
+    [[gnu::always_inline]] void notName(uint8_t c, const uint8_t* chars, size_t available)
+    {
+        if (c == LF) return outOfLine<&TokenScan::lineEnd>(scanner_);
+        if (available > 8) {
+            TokenCode code = PUNCTUATION[c];
+            if (code != TK_BLANK) {
+                startToken(c);
+                token_.code = code;
+                reader_.passOver(1);
+                return;
+            }
+            if (c >= '1' && c <= '9') {
+                size_t run = runOf(HEX_DIGIT_CHARS, chars, available);
+                if (run < available) {
+                    startToken(c);
+                    if (shortDecimal(chars, run)) return;
+                }
+            }
+        }
+        return outOfLine<&TokenScan::otherThanName>(scanner_);
+    }
+
+    // The steps out of line of nextToken.
+    void lineEnd()
+    {
+        startToken(reader_.curChar);
+        token_.code = TK_EOL;
+        consume();
+        if (reader_.curChar == LF) consume();
+        if (reader_.curChar == FF) consume();
+        if (state().inPass1) lookAheadForLabels(scanner_.labelLook(), reader_, symbols());
+    }
+    void loopAfterBlank()
+    {
+        do {
+            skipBlanks();
+            scan();
+        } while (token_.code == TK_BLANK);
+    }
+    void otherThanName()
+    {
+        scan();
+        if (token_.code == TK_BLANK) loopAfterBlank();
+    }
+    void noteUse()
+    {
+        const SymbolRecord& record = symbols()[token_.sym];
+        if (state().inPass1 && (record.kind == TK_SYMBOL || record.kind == TK_UNDEFINED))
+            uses()->occurrence(token_.sym, scanner_.useLine());
+    }
+
     // Any token but a name that begins with no prefix letter: false when
     // it is a name after all (a prefix letter without a quote after it).
     [[gnu::always_inline]] bool otherToken(uint8_t c)
@@ -190,13 +326,7 @@ private:
             return true;
         case CR:
         case LF:
-        case FF:
-            token_.code = TK_EOL;
-            consume();
-            if (reader_.curChar == LF) consume();
-            if (reader_.curChar == FF) consume();
-            if (state().inPass1) lookAheadForLabels(scanner_.labelLook(), reader_, symbols());
-            return true;
+        case FF: lineEnd(); return true;
         case '"': outOfLine<&TokenScan::stringConstant>(scanner_); return true;
         case '\'': outOfLine<&TokenScan::characterConstant>(scanner_); return true;
         case ';': comment(); return true;
@@ -621,25 +751,9 @@ template <auto step, class... Args>
 
 void Scanner::scanNative() { TokenScan(*this).scan(); }
 
-void Scanner::nextNativeToken()
-{
-    // A run of blanks would only make a TK_BLANK token that is dropped at
-    // once, so it is passed over before the scan.
-    TokenScan scan(*this);
-    skipBlankRun(reader_);
-    scan.scan();
-    // A comment or a character that makes no token: the loop goes on out
-    // of line, so that the common single scan keeps few registers.
-    if (token_.code == TK_BLANK) nextNativeTokenAfterBlank();
-}
-
-void Scanner::nextNativeTokenAfterBlank()
-{
-    do {
-        skipBlankRun(reader_);
-        scanNative();
-    } while (token_.code == TK_BLANK);
-}
+// A run of blanks would only make a TK_BLANK token that is dropped at
+// once, so it is passed over before the scan.
+void Scanner::nextNativeToken() { TokenScan(*this).nextToken(); }
 
 uint32_t Scanner::useLine() const { return run_.lineNumber + 1 + (scanningNextLine ? 1 : 0); }
 
