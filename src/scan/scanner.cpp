@@ -175,27 +175,39 @@ public:
         if (PLAIN_NAME_START[c] || !otherToken(c)) name();
     }
 
-    // The next token that is not blank. Its common cases, a name found in
-    // the table or a label, take only what the block holds and call
+    // One token (`pastBlanks`: the next token that is not blank). Its
+    // common cases, a name found in the table, a label, punctuation, a
+    // short number and blanks, take only what the block holds and call
     // nothing: every other case (and a name that goes on in the next block,
     // a new name, a name for the cross-reference) is handed on to a step
     // out of line by a jump, so that the scan of a common token saves no
     // registers and keeps no frame.
-    [[gnu::always_inline]] void nextToken()
+    template <bool pastBlanks>
+    [[gnu::always_inline]] void quickScan()
     {
-        if (BLANKS[reader_.curChar] && !blanksInBlock()) return outOfLine<&TokenScan::loopAfterBlank>(scanner_);
+        constexpr auto rest = pastBlanks ? &TokenScan::otherThanName : &TokenScan::scan;
+        if (BLANKS[reader_.curChar]) {
+            if constexpr (pastBlanks) {
+                if (!blanksInBlock()) return outOfLine<&TokenScan::loopAfterBlank>(scanner_);
+            } else {
+                startToken(reader_.curChar);
+                token_.code = TK_BLANK;
+                if (!blanksInBlock()) return outOfLine<&TokenScan::skipBlanks>(scanner_);
+                return;
+            }
+        }
         uint8_t c = reader_.curChar;
         const uint8_t* chars = reader_.cursorAfterRead();
         size_t available = reader_.availableAfterRead();
-        if (!NAME_START[c]) return notName(c, chars, available);
+        if (!NAME_START[c]) return notName<rest>(c, chars, available);
         // A prefix letter with a quote after it begins a number.
-        if (available <= 8 || chars[1] == '\'') return outOfLine<&TokenScan::otherThanName>(scanner_);
+        if (available <= 8 || chars[1] == '\'') return outOfLine<rest>(scanner_);
         startToken(c);
         uint64_t word = words::load(chars);
         size_t run = nameRunOf(NAME_CHARS, chars, available, word);
         // The character after the name, and after a label's colon the next
         // one, lie in the block.
-        if (run + 1 >= available) return outOfLine<&TokenScan::otherThanName>(scanner_);
+        if (run + 1 >= available) return outOfLine<rest>(scanner_);
         word = words::nameCapitals(word);
         words::store(token_.name, run < 8 ? words::keepBytes(word, run) : word);
         token_.nameEmpty = false;
@@ -242,6 +254,7 @@ private:
 
     // The common tokens that are not names: a line end, punctuation, a
     // short decimal number.
+    template <auto rest>
     [[gnu::always_inline]] void notName(uint8_t c, const uint8_t* chars, size_t available)
     {
         if (c == LF) return outOfLine<&TokenScan::lineEnd>(scanner_);
@@ -261,7 +274,7 @@ private:
                 }
             }
         }
-        return outOfLine<&TokenScan::otherThanName>(scanner_);
+        return outOfLine<rest>(scanner_);
     }
 
     // The steps out of line of nextToken.
@@ -749,11 +762,11 @@ template <auto step, class... Args>
 
 }  // namespace
 
-void Scanner::scanNative() { TokenScan(*this).scan(); }
+void Scanner::scanNative() { TokenScan(*this).quickScan<false>(); }
 
 // A run of blanks would only make a TK_BLANK token that is dropped at
 // once, so it is passed over before the scan.
-void Scanner::nextNativeToken() { TokenScan(*this).nextToken(); }
+void Scanner::nextNativeToken() { TokenScan(*this).quickScan<true>(); }
 
 uint32_t Scanner::useLine() const { return run_.lineNumber + 1 + (scanningNextLine ? 1 : 0); }
 
