@@ -76,8 +76,9 @@ Conversion convertDigits(const uint8_t* digits, size_t count, unsigned base)
 
 // The next line feed from `at` on, before `end`, or nullptr. A line is
 // mostly shorter than 32 bytes: sixteen bytes are looked at a time where
-// SSE2 is at hand, which costs less than the call of memchr, which is
-// left the last bytes of the block.
+// SSE2 is at hand, which costs less than the call of memchr; the last
+// bytes of the block, fewer than sixteen, are looked at one by one, so
+// that the line end's scan makes no call.
 const uint8_t* nextLineFeed(const uint8_t* at, const uint8_t* end)
 {
 #if defined(__SSE2__)
@@ -87,8 +88,12 @@ const uint8_t* nextLineFeed(const uint8_t* at, const uint8_t* end)
         auto found = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, lineFeeds)));
         if (found != 0) return at + std::countr_zero(found);
     }
-#endif
+    for (; at < end; ++at)
+        if (*at == LF) return at;
+    return nullptr;
+#else
     return static_cast<const uint8_t*>(std::memchr(at, LF, static_cast<size_t>(end - at)));
+#endif
 }
 
 // At each line end the look-ahead passes over one more line of the block,
@@ -99,6 +104,21 @@ const uint8_t* nextLineFeed(const uint8_t* at, const uint8_t* end)
 // The names of the operands are mostly those of lines just before (their
 // slots are in the cache) and are not looked at. Inlined into the line
 // end's scan, whose registers are saved already: a call cost a fifth of it.
+// One line more: false when the rest of the block has no line end.
+[[gnu::always_inline]] inline bool lookOneLineAhead(LabelLookAhead& look, const uint8_t* end, const SymbolTable& symbols)
+{
+    const uint8_t* lineFeed = nextLineFeed(look.at, end);
+    if (lineFeed == nullptr) {
+        // Nothing more to see in this block.
+        look.linesAhead = LABEL_LOOK_LINES;
+        return false;
+    }
+    look.at = lineFeed + 1;
+    ++look.linesAhead;
+    prefetchLabelAt(look.at, static_cast<size_t>(end - look.at), symbols);
+    return true;
+}
+
 [[gnu::always_inline]] inline void lookAheadForLabels(LabelLookAhead& look, const SourceReader& reader,
                                                       const SymbolTable& symbols)
 {
@@ -111,17 +131,23 @@ const uint8_t* nextLineFeed(const uint8_t* at, const uint8_t* end)
     } else {
         --look.linesAhead;  // the scan has come a line nearer
     }
-    while (look.linesAhead < LABEL_LOOK_LINES) {
-        const uint8_t* lineFeed = nextLineFeed(look.at, end);
-        if (lineFeed == nullptr) {
-            // The rest of the block has no line end: nothing more to see.
-            look.linesAhead = LABEL_LOOK_LINES;
-            return;
-        }
-        look.at = lineFeed + 1;
-        ++look.linesAhead;
-        prefetchLabelAt(look.at, static_cast<size_t>(end - look.at), symbols);
+    while (look.linesAhead < LABEL_LOOK_LINES && lookOneLineAhead(look, end, symbols)) {
     }
+}
+
+// The look-ahead's common step at a line end: it stood LABEL_LOOK_LINES
+// ahead in the block being read, and passes over one more line. Without
+// the loop of the full step the compiler keeps no constants in registers
+// for it, so that the line end saves none: false when the look has to
+// start again (the full step).
+[[gnu::always_inline]] inline bool lookAheadOneLine(LabelLookAhead& look, const SourceReader& reader,
+                                                    const SymbolTable& symbols)
+{
+    const uint8_t* here = reader.cursorAfterRead();
+    if (look.block != reader.blockChanges || look.at < here || look.linesAhead != LABEL_LOOK_LINES) return false;
+    --look.linesAhead;
+    lookOneLineAhead(look, here + reader.availableAfterRead(), symbols);
+    return true;
 }
 
 // The characters that begin a name and nothing else: a letter that may
@@ -152,6 +178,9 @@ constexpr std::array<TokenCode, 256> PUNCTUATION = [] {
     codes['#'] = TK_HASH;
     return codes;
 }();
+
+// What the line end after a line feed takes in too.
+constexpr std::array<bool, 256> JOINS_LINE_END = characterSet([](uint8_t c) { return c == LF || c == FF; });
 
 class TokenScan;
 template <auto step, class... Args>
@@ -278,10 +307,22 @@ private:
     }
 
     // The steps out of line of nextToken.
+    // The common line end, a line feed that the block holds with the
+    // character after it, which is no line feed or form feed, makes no
+    // call; any other goes on out of line.
     void lineEnd()
     {
         startToken(reader_.curChar);
         token_.code = TK_EOL;
+        if (reader_.curChar != LF || reader_.availableAfterRead() <= 2 || JOINS_LINE_END[reader_.cursorAfterRead()[1]])
+            return outOfLine<&TokenScan::otherLineEnd>(scanner_);
+        reader_.passOverLineFeed();
+        if (state().inPass1 && !lookAheadOneLine(scanner_.labelLook(), reader_, symbols()))
+            return outOfLine<&TokenScan::lookAhead>(scanner_);
+    }
+    void lookAhead() { lookAheadForLabels(scanner_.labelLook(), reader_, symbols()); }
+    void otherLineEnd()
+    {
         consume();
         if (reader_.curChar == LF) consume();
         if (reader_.curChar == FF) consume();
