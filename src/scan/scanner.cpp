@@ -263,22 +263,21 @@ private:
         token_.textLength = 1;
     }
 
-    // Passes over the blanks before a token when the block holds them and
-    // the character after them: false, and nothing read, when it does not.
+    // Passes over the blanks before a token when they are fewer than
+    // sixteen and the block holds them and the character after them:
+    // false, and nothing read, when they are not. Two looks, no loop: the
+    // compiler then keeps no constant in a register that would have to be
+    // saved.
     [[gnu::always_inline]] bool blanksInBlock()
     {
         const uint8_t* bytes = reader_.cursorAfterRead();
         size_t available = reader_.availableAfterRead();
-        size_t run = 0;
-        while (available - run > 8) {
-            size_t blanks = words::bytesBeforeMark(words::load(bytes + run) ^ words::BLANK_WORD);
-            run += blanks;
-            if (blanks == 8) continue;
-            if (bytes[run] == TAB) return false;
-            reader_.passOver(run);
-            return true;
-        }
-        return false;
+        if (available <= 16) return false;
+        size_t run = words::bytesBeforeMark(words::load(bytes) ^ words::BLANK_WORD);
+        if (run == 8) run += words::bytesBeforeMark(words::load(bytes + 8) ^ words::BLANK_WORD);
+        if (run == 16 || bytes[run] == TAB) return false;
+        reader_.passOver(run);
+        return true;
     }
 
     // The common tokens that are not names: a line end, punctuation, a
