@@ -301,8 +301,41 @@ private:
                     if (shortDecimal(chars, run)) return;
                 }
             }
+            if (c == '$') return outOfLine<&TokenScan::hexadecimalNumber<rest>>(scanner_);
+            if (c == '0') return outOfLine<&TokenScan::zero<rest>>(scanner_);
         }
         return outOfLine<rest>(scanner_);
+    }
+
+    // $ and its digits, more than eight bytes of the block from the $ on,
+    // when the block holds them and the character after them; else `rest`.
+    // No call on the way, so no register saved.
+    template <auto rest>
+    void hexadecimalNumber()
+    {
+        const uint8_t* chars = reader_.cursorAfterRead() + 1;
+        size_t available = reader_.availableAfterRead() - 1;
+        size_t run = runOf(HEX_DIGIT_CHARS, chars, available);
+        if (run >= available) return outOfLine<rest>(scanner_);
+        uint16_t value = 0;
+        for (size_t i = 0; i < run; ++i) value = static_cast<uint16_t>(value * 16 + digitValue(chars[i]));
+        startToken('$');
+        reader_.passOver(run + 1);
+        token_.code = TK_NUMBER;
+        token_.value = value;
+    }
+
+    // A 0 that is all of its number (no digit, base letter or suffix after
+    // it), more than eight bytes of the block from it on; else `rest`.
+    template <auto rest>
+    void zero()
+    {
+        uint8_t next = reader_.cursorAfterRead()[1];
+        if (HEX_DIGIT_CHARS[next] || next == 'X' || next == 'x' || BASE_SUFFIX[next]) return outOfLine<rest>(scanner_);
+        startToken('0');
+        reader_.passOver(1);
+        token_.code = TK_NUMBER;
+        token_.value = 0;
     }
 
     // The steps out of line of nextToken.
