@@ -2,6 +2,7 @@
 #include "statements/statements.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "core/diagnostic_report.h"
 #include "statements/asm_state.h"
@@ -168,14 +169,16 @@ namespace {
 
 }  // namespace
 
-// The common line end, at the line end token of a line of the source file
-// itself with no diagnostics and not read as text, is endStatementInFull's
-// path for it without its other questions, so that it keeps only the state
-// across its one call.
+// The common line end, at the line end token of a line with no
+// diagnostics, not read as text, after which no input is entered or left,
+// is endStatementInFull's path for it without its other questions, so that
+// it keeps only the state across its one call.
 void endStatement(AsmState& state)
 {
-    bool plain = state.token.code == TK_EOL && state.lineErrors.count == 0 && state.reader.nested == nullptr &&
-                 state.blocks.enterFrame == NO_FRAME && !state.blocks.readingText();
+    const BlockState& blocks = state.blocks;
+    bool plain = state.token.code == TK_EOL && state.lineErrors.count == 0 && blocks.enterFrame == NO_FRAME &&
+                 blocks.leaveToDepth == std::numeric_limits<size_t>::max() && !state.reader.atEndOfNestedInput() &&
+                 !blocks.readingText();
     if (!plain) return endStatementInFull(state);
     StatementState& st = state.statement;
     bool listingOn = state.options.listingOn;
