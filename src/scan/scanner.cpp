@@ -182,6 +182,9 @@ constexpr std::array<TokenCode, 256> PUNCTUATION = [] {
 // What the line end after a line feed takes in too.
 constexpr std::array<bool, 256> JOINS_LINE_END = characterSet([](uint8_t c) { return c == LF || c == FF; });
 
+// The characters that stand for themselves in a string.
+constexpr std::array<bool, 256> PLAIN_STRING_CHARS = characterSet([](uint8_t c) { return c >= 32 && c != '"' && c != '\\'; });
+
 class TokenScan;
 template <auto step, class... Args>
 [[gnu::noinline]] void outOfLine(Scanner& scanner, Args... args);
@@ -776,6 +779,19 @@ private:
 
     void stringConstant()
     {
+        // Plain characters up to the closing quote, all in the block with
+        // the character after the quote: copied in one step.
+        const uint8_t* chars = reader_.cursorAfterRead() + 1;
+        size_t available = reader_.availableAfterRead() - 1;
+        size_t run = runOf(PLAIN_STRING_CHARS, chars, std::min(available, MAX_STRING_SCAN));
+        if (run < MAX_STRING_SCAN && run + 1 < available && chars[run] == '"') {
+            std::memcpy(token_.text.data(), chars, run);
+            token_.textLength = static_cast<uint16_t>(run);
+            reader_.passOver(run + 2);
+            token_.code = TK_STRING;
+            token_.value = static_cast<uint16_t>(run);
+            return;
+        }
         consume();
         size_t length = 0;
         while (reader_.curChar != '"' && length < MAX_STRING_SCAN)

@@ -401,7 +401,8 @@ TEST(Scanner, TokensDoNotDependOnWhereTheBlockEnds)
         "A+B-C*D/E@F[G](H),I=J<K>L<<M>>N~O|P&Q^R%S\n"
         "BRSET   3,PORT,L0000009\n"
         "VERYLONGLABEL: .EQU VERYLONGNAME1,$123456789ABCDEF0,0\n"
-        "        .DW     ANOTHERLONGNAME\n";
+        "        .DW     ANOTHERLONGNAME\n"
+        "        .DB     \"a plain string\",\"\",'A'\n";
     const std::string padding(40, ' ');
     std::vector<std::string> reference = tokenTrace(lines + padding, 0);
     ASSERT_GT(reference.size(), 100u);
