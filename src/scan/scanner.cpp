@@ -28,6 +28,12 @@ constexpr int MAX_DIGIT_RUN = 255;  // the leading "0" of the run included
 using namespace chars;
 
 constexpr std::array<bool, 256> HEX_DIGIT_CHARS = characterSet([](uint8_t c) { return isHexDigit(c); });
+// digitValue by table.
+constexpr std::array<uint8_t, 256> DIGIT_VALUES = [] {
+    std::array<uint8_t, 256> values {};
+    for (int c = 0; c < 256; ++c) values[static_cast<size_t>(c)] = static_cast<uint8_t>(digitValue(static_cast<uint8_t>(c)));
+    return values;
+}();
 // What may follow a number's digits and choose its base (or make it a
 // local label).
 constexpr std::array<bool, 256> BASE_SUFFIX =
@@ -321,7 +327,7 @@ private:
         size_t run = runOf(HEX_DIGIT_CHARS, chars, available);
         if (run >= available) return outOfLine<rest>(scanner_);
         uint16_t value = 0;
-        for (size_t i = 0; i < run; ++i) value = static_cast<uint16_t>(value * 16 + digitValue(chars[i]));
+        for (size_t i = 0; i < run; ++i) value = static_cast<uint16_t>(value * 16 + DIGIT_VALUES[chars[i]]);
         startToken('$');
         reader_.passOver(run + 1);
         token_.code = TK_NUMBER;
@@ -807,6 +813,15 @@ private:
 
     void characterConstant()
     {
+        // A plain character between its quotes, all in the block with the
+        // character after them: taken in one step.
+        const uint8_t* chars = reader_.cursorAfterRead();
+        if (reader_.availableAfterRead() > 3 && PLAIN_STRING_CHARS[chars[1]] && chars[2] == '\'') {
+            token_.code = TK_NUMBER;
+            token_.value = chars[1];
+            reader_.passOver(3);
+            return;
+        }
         consume();
         token_.code = TK_NUMBER;
         token_.value = readEscapedChar();

@@ -402,7 +402,7 @@ TEST(Scanner, TokensDoNotDependOnWhereTheBlockEnds)
         "BRSET   3,PORT,L0000009\n"
         "VERYLONGLABEL: .EQU VERYLONGNAME1,$123456789ABCDEF0,0\n"
         "        .DW     ANOTHERLONGNAME\n"
-        "        .DB     \"a plain string\",\"\",'A'\n";
+        "        .DB     \"a plain string\",\"\",'A','\\t','\"',''','ab',\"'\"\n";
     const std::string padding(40, ' ');
     std::vector<std::string> reference = tokenTrace(lines + padding, 0);
     ASSERT_GT(reference.size(), 100u);
