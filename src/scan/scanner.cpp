@@ -28,7 +28,7 @@ constexpr int MAX_DIGIT_RUN = 255;  // the leading "0" of the run included
 using namespace chars;
 
 constexpr std::array<bool, 256> HEX_DIGIT_CHARS = characterSet([](uint8_t c) { return isHexDigit(c); });
-// digitValue by table.
+// digitValue of every byte, by table.
 constexpr std::array<uint8_t, 256> DIGIT_VALUES = [] {
     std::array<uint8_t, 256> values {};
     for (int c = 0; c < 256; ++c) values[static_cast<size_t>(c)] = static_cast<uint8_t>(digitValue(static_cast<uint8_t>(c)));
@@ -102,15 +102,9 @@ const uint8_t* nextLineFeed(const uint8_t* at, const uint8_t* end)
 #endif
 }
 
-// At each line end the look-ahead passes over one more line of the block,
-// the next line feed ending it, and asks for the slot of the label after
-// it, which is then LABEL_LOOK_LINES lines ahead: time enough for a slot
-// at a random place of a large table. It starts again, that many lines
-// ahead, where the scan has caught up with it or the block has changed.
-// The names of the operands are mostly those of lines just before (their
-// slots are in the cache) and are not looked at. Inlined into the line
-// end's scan, whose registers are saved already: a call cost a fifth of it.
-// One line more: false when the rest of the block has no line end.
+// The look-ahead passes over one more line (up to `end`) and asks for the
+// slot of the label after it: false when the rest of the block has no
+// line end.
 [[gnu::always_inline]] inline bool lookOneLineAhead(LabelLookAhead& look, const uint8_t* end, const SymbolTable& symbols)
 {
     const uint8_t* lineFeed = nextLineFeed(look.at, end);
@@ -125,6 +119,14 @@ const uint8_t* nextLineFeed(const uint8_t* at, const uint8_t* end)
     return true;
 }
 
+// At each line end the look-ahead passes over one more line of the block,
+// the next line feed ending it, and asks for the slot of the label after
+// it, which is then LABEL_LOOK_LINES lines ahead: time enough for a slot
+// at a random place of a large table. It starts again, that many lines
+// ahead, where the scan has caught up with it or the block has changed.
+// The names of the operands are mostly those of lines just before (their
+// slots are in the cache) and are not looked at. Inlined into the line
+// end's scan: a call cost a fifth of it.
 [[gnu::always_inline]] inline void lookAheadForLabels(LabelLookAhead& look, const SourceReader& reader,
                                                       const SymbolTable& symbols)
 {
@@ -347,7 +349,8 @@ private:
         token_.value = 0;
     }
 
-    // The steps out of line of nextToken.
+    // The steps out of line of the quick scan.
+
     // The common line end, a line feed that the block holds with the
     // character after it, which is no line feed or form feed, makes no
     // call; any other goes on out of line.
@@ -869,7 +872,7 @@ template <auto step, class... Args>
 void Scanner::scanNative() { TokenScan(*this).quickScan<false>(); }
 
 // A run of blanks would only make a TK_BLANK token that is dropped at
-// once, so it is passed over before the scan.
+// once, so it is passed over in the scan.
 void Scanner::nextNativeToken() { TokenScan(*this).quickScan<true>(); }
 
 uint32_t Scanner::useLine() const { return run_.lineNumber + 1 + (scanningNextLine ? 1 : 0); }
