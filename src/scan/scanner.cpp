@@ -244,7 +244,7 @@ public:
         if (available <= 8 || chars[1] == '\'') return outOfLine<rest>(scanner_);
         startToken(c);
         uint64_t word = words::load(chars);
-        size_t run = nameRunOf(NAME_CHARS, chars, available, word);
+        size_t run = nameRunOf(NAME_CHARS, chars, available);
         // The character after the name, and after a label's colon the next
         // one, lie in the block.
         if (run + 1 >= available) return outOfLine<rest>(scanner_);
@@ -572,7 +572,7 @@ private:
         size_t available = reader_.availableAfterRead();
         if (available > 8) {
             uint64_t word = words::load(chars);
-            size_t run = nameRunOf(NAME_CHARS, chars, available, word);
+            size_t run = nameRunOf(NAME_CHARS, chars, available);
             if (run < available) {
                 word = words::nameCapitals(word);
                 words::store(token_.name, run < 8 ? words::keepBytes(word, run) : word);

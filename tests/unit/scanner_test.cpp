@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdio>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "scan/characters.h"
 #include "support/pass1_fixture.h"
 
 namespace xasm {
@@ -348,6 +350,30 @@ TEST(Scanner, NextTokenAndSkipToLineEnd)
     nextToken(*p);
     skipToLineEnd(*p);
     EXPECT_EQ(p.token().code, TK_EOF);
+}
+
+// The count of leading letters and digits of eight bytes (by SSE2 where
+// the build has it) agrees with the character tables for every byte value
+// in every place, beside the neighbours most likely to disturb it.
+TEST(Scanner, LettersAndDigitsAgreeWithTheTables)
+{
+    for (int c = 0; c < 256; ++c) {
+        auto byte = static_cast<uint8_t>(c);
+        bool letterOrDigit = chars::isLetter(byte) || chars::isDigit(byte);
+        for (size_t place = 0; place < 8; ++place) {
+            for (uint8_t other : {uint8_t {0}, uint8_t {0xFF}, uint8_t {'z'}, uint8_t {'0'}, uint8_t {'A'}, uint8_t {' '}}) {
+                std::array<uint8_t, 8> bytes;
+                bytes.fill(other);
+                bytes[place] = byte;
+                size_t expected = 0;
+                while (expected < 8 && (chars::isLetter(bytes[expected]) || chars::isDigit(bytes[expected])))
+                    ++expected;
+                ASSERT_EQ(chars::words::lettersAndDigitsAt(bytes.data()), expected)
+                    << "byte " << c << " in place " << place << " among " << int(other)
+                    << (letterOrDigit ? " (a letter or digit)" : "");
+            }
+        }
+    }
 }
 
 // Every token of a source, each as one line of text: all that the token
