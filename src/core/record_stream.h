@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cassert>
 #include <cstdint>
 #include <cstring>
@@ -178,8 +179,20 @@ public:
     void writeLiteralBytes(std::initializer_list<uint8_t> objectBytes)
     {
         assert(objectBytes.size() >= 1 && objectBytes.size() <= MAX_LITERAL_BYTES);
-        std::array<uint8_t, 1 + MAX_LITERAL_BYTES> record;
         size_t count = std::min<size_t>(objectBytes.size(), MAX_LITERAL_BYTES);
+        // A record of up to eight bytes is put together in a register: made
+        // in memory byte by byte, it was read back in wider pieces, and
+        // each such read waited for the byte stores before it.
+        if (count < 8) {
+            uint64_t word = literalBytesRecord(static_cast<int>(count));
+            for (size_t i = 0; i < count; ++i) word |= uint64_t {objectBytes.begin()[i]} << (8 * (i + 1));
+            if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
+            std::array<uint8_t, 8> record;
+            std::memcpy(record.data(), &word, 8);
+            if (!bytes.putRun(record.data(), 1 + count)) reportFullDisk();
+            return;
+        }
+        std::array<uint8_t, 1 + MAX_LITERAL_BYTES> record;
         record[0] = literalBytesRecord(static_cast<int>(count));
         std::copy_n(objectBytes.begin(), count, record.begin() + 1);
         if (!bytes.putRun(record.data(), 1 + count)) reportFullDisk();

@@ -21,12 +21,12 @@ inline size_t runOf(const std::array<bool, 256>& set, const uint8_t* bytes, size
 }
 
 // The length of the name of `set` that starts at `chars`, more than eight
-// bytes of the block (`available`), whose first eight bytes are `word`: the
-// letters and digits among them in one look, the rest (a ninth character,
-// a _ or a . among the first eight) from the table.
-inline size_t nameRunOf(const std::array<bool, 256>& set, const uint8_t* chars, size_t available, uint64_t word)
+// bytes of the block (`available`): the letters and digits among the first
+// eight in one look, the rest (a ninth character, a _ or a . among the
+// first eight) from the table.
+inline size_t nameRunOf(const std::array<bool, 256>& set, const uint8_t* chars, size_t available)
 {
-    size_t run = chars::words::lettersAndDigits(word);
+    size_t run = chars::words::lettersAndDigitsAt(chars);
     if (set[chars[run]]) run += runOf(set, chars + run, available - run);
     return run;
 }

@@ -8,6 +8,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace xasm::chars {
 
 constexpr bool isLetter(uint8_t c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
@@ -106,6 +110,27 @@ constexpr uint64_t letterOrDigitBytes(uint64_t word)
 constexpr size_t lettersAndDigits(uint64_t word)
 {
     return bytesBeforeMark(~letterOrDigitBytes(word) & HIGH_BITS);
+}
+
+// lettersAndDigits of the eight bytes at `bytes`. Where SSE2 is at hand
+// the bytes are judged in a vector register, whose constants come from
+// memory: the scalar test keeps seven of them in general registers, which
+// a scan that calls nothing then has to save.
+inline size_t lettersAndDigitsAt(const uint8_t* bytes)
+{
+#if defined(__SSE2__)
+    // The upper eight bytes are zero, which is neither: the count stops at 8.
+    __m128i v = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(bytes));
+    // Bytes from 128 up are negative, so neither range takes them in.
+    __m128i folded = _mm_or_si128(v, _mm_set1_epi8(0x20));
+    __m128i letters =
+        _mm_and_si128(_mm_cmpgt_epi8(folded, _mm_set1_epi8('a' - 1)), _mm_cmplt_epi8(folded, _mm_set1_epi8('z' + 1)));
+    __m128i digits = _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8('0' - 1)), _mm_cmplt_epi8(v, _mm_set1_epi8('9' + 1)));
+    auto marked = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(letters, digits)));
+    return static_cast<size_t>(std::countr_zero(~marked));
+#else
+    return lettersAndDigits(load(bytes));
+#endif
 }
 
 // The word with its lower-case letters made capitals (bytes from 128 up

@@ -525,7 +525,7 @@ private:
         size_t available = reader.available();
         if (available > 8) {
             uint64_t word = words::load(chars);
-            size_t run = nameRunOf(CLASSIC_NAME_CHARS, chars, available, word);
+            size_t run = nameRunOf(CLASSIC_NAME_CHARS, chars, available);
             if (run < available) {
                 nameFromBlock(chars, run, word);
                 return;

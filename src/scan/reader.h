@@ -140,6 +140,12 @@ struct SourceReader {
         readPosition += count;
         curChar = data[readPosition - 1];
     }
+    // The same for the current character, a line feed.
+    void passOverLineFeed()
+    {
+        ++lineFeedsRead;
+        passOver(1);
+    }
 
     // Reads on while `keep[curChar]` is set, exactly as that many readChar
     // calls would, and hands each run of kept characters to

@@ -28,6 +28,12 @@ constexpr int MAX_DIGIT_RUN = 255;  // the leading "0" of the run included
 using namespace chars;
 
 constexpr std::array<bool, 256> HEX_DIGIT_CHARS = characterSet([](uint8_t c) { return isHexDigit(c); });
+// digitValue of every byte, by table.
+constexpr std::array<uint8_t, 256> DIGIT_VALUES = [] {
+    std::array<uint8_t, 256> values {};
+    for (int c = 0; c < 256; ++c) values[static_cast<size_t>(c)] = static_cast<uint8_t>(digitValue(static_cast<uint8_t>(c)));
+    return values;
+}();
 // What may follow a number's digits and choose its base (or make it a
 // local label).
 constexpr std::array<bool, 256> BASE_SUFFIX =
@@ -76,8 +82,9 @@ Conversion convertDigits(const uint8_t* digits, size_t count, unsigned base)
 
 // The next line feed from `at` on, before `end`, or nullptr. A line is
 // mostly shorter than 32 bytes: sixteen bytes are looked at a time where
-// SSE2 is at hand, which costs less than the call of memchr, which is
-// left the last bytes of the block.
+// SSE2 is at hand, which costs less than the call of memchr; the last
+// bytes of the block, fewer than sixteen, are looked at one by one, so
+// that the line end's scan makes no call.
 const uint8_t* nextLineFeed(const uint8_t* at, const uint8_t* end)
 {
 #if defined(__SSE2__)
@@ -87,8 +94,29 @@ const uint8_t* nextLineFeed(const uint8_t* at, const uint8_t* end)
         auto found = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, lineFeeds)));
         if (found != 0) return at + std::countr_zero(found);
     }
-#endif
+    for (; at < end; ++at)
+        if (*at == LF) return at;
+    return nullptr;
+#else
     return static_cast<const uint8_t*>(std::memchr(at, LF, static_cast<size_t>(end - at)));
+#endif
+}
+
+// The look-ahead passes over one more line (up to `end`) and asks for the
+// slot of the label after it: false when the rest of the block has no
+// line end.
+[[gnu::always_inline]] inline bool lookOneLineAhead(LabelLookAhead& look, const uint8_t* end, const SymbolTable& symbols)
+{
+    const uint8_t* lineFeed = nextLineFeed(look.at, end);
+    if (lineFeed == nullptr) {
+        // Nothing more to see in this block.
+        look.linesAhead = LABEL_LOOK_LINES;
+        return false;
+    }
+    look.at = lineFeed + 1;
+    ++look.linesAhead;
+    prefetchLabelAt(look.at, static_cast<size_t>(end - look.at), symbols);
+    return true;
 }
 
 // At each line end the look-ahead passes over one more line of the block,
@@ -98,7 +126,7 @@ const uint8_t* nextLineFeed(const uint8_t* at, const uint8_t* end)
 // ahead, where the scan has caught up with it or the block has changed.
 // The names of the operands are mostly those of lines just before (their
 // slots are in the cache) and are not looked at. Inlined into the line
-// end's scan, whose registers are saved already: a call cost a fifth of it.
+// end's scan: a call cost a fifth of it.
 [[gnu::always_inline]] inline void lookAheadForLabels(LabelLookAhead& look, const SourceReader& reader,
                                                       const SymbolTable& symbols)
 {
@@ -111,17 +139,23 @@ const uint8_t* nextLineFeed(const uint8_t* at, const uint8_t* end)
     } else {
         --look.linesAhead;  // the scan has come a line nearer
     }
-    while (look.linesAhead < LABEL_LOOK_LINES) {
-        const uint8_t* lineFeed = nextLineFeed(look.at, end);
-        if (lineFeed == nullptr) {
-            // The rest of the block has no line end: nothing more to see.
-            look.linesAhead = LABEL_LOOK_LINES;
-            return;
-        }
-        look.at = lineFeed + 1;
-        ++look.linesAhead;
-        prefetchLabelAt(look.at, static_cast<size_t>(end - look.at), symbols);
+    while (look.linesAhead < LABEL_LOOK_LINES && lookOneLineAhead(look, end, symbols)) {
     }
+}
+
+// The look-ahead's common step at a line end: it stood LABEL_LOOK_LINES
+// ahead in the block being read, and passes over one more line. Without
+// the loop of the full step the compiler keeps no constants in registers
+// for it, so that the line end saves none: false when the look has to
+// start again (the full step).
+[[gnu::always_inline]] inline bool lookAheadOneLine(LabelLookAhead& look, const SourceReader& reader,
+                                                    const SymbolTable& symbols)
+{
+    const uint8_t* here = reader.cursorAfterRead();
+    if (look.block != reader.blockChanges || look.at < here || look.linesAhead != LABEL_LOOK_LINES) return false;
+    --look.linesAhead;
+    lookOneLineAhead(look, here + reader.availableAfterRead(), symbols);
+    return true;
 }
 
 // The characters that begin a name and nothing else: a letter that may
@@ -130,6 +164,34 @@ constexpr std::array<bool, 256> PLAIN_NAME_START = characterSet([](uint8_t c) {
     constexpr std::string_view PREFIXES = "BbDdOoQqHhXx";
     return (isLetter(c) || c == '.' || c == '_') && PREFIXES.find(static_cast<char>(c)) == std::string_view::npos;
 });
+
+constexpr std::array<bool, 256> NAME_START =
+    characterSet([](uint8_t c) { return isLetter(c) || c == '.' || c == '_'; });
+
+// The punctuation that is one token in every mode, by its character;
+// TK_BLANK for any other.
+constexpr std::array<TokenCode, 256> PUNCTUATION = [] {
+    std::array<TokenCode, 256> codes {};
+    codes.fill(TK_BLANK);
+    codes[','] = TK_COMMA;
+    codes[']'] = TK_RBRACKET;
+    codes['['] = TK_LBRACKET;
+    codes[')'] = TK_RPAREN;
+    codes['('] = TK_LPAREN;
+    codes['+'] = TK_PLUS;
+    codes['-'] = TK_MINUS;
+    codes['/'] = TK_SLASH;
+    codes['*'] = TK_STAR;
+    codes['@'] = TK_AT;
+    codes['#'] = TK_HASH;
+    return codes;
+}();
+
+// What the line end after a line feed takes in too.
+constexpr std::array<bool, 256> JOINS_LINE_END = characterSet([](uint8_t c) { return c == LF || c == FF; });
+
+// The characters that stand for themselves in a string.
+constexpr std::array<bool, 256> PLAIN_STRING_CHARS = characterSet([](uint8_t c) { return c >= 32 && c != '"' && c != '\\'; });
 
 class TokenScan;
 template <auto step, class... Args>
@@ -147,16 +209,188 @@ public:
     [[gnu::always_inline]] void scan()
     {
         uint8_t c = reader_.curChar;
-        token_.column = static_cast<uint8_t>(reader_.column() + 1);
-        token_.sym = NO_SYMBOL;
-        token_.text[0] = static_cast<char>(c);
-        token_.textLength = 1;
+        startToken(c);
         // The most common token, a name, without the switch; the name path
         // is inlined once.
         if (PLAIN_NAME_START[c] || !otherToken(c)) name();
     }
 
+    // One token (`pastBlanks`: the next token that is not blank). Its
+    // common cases, a name found in the table, a label, punctuation, a
+    // short number and blanks, take only what the block holds and call
+    // nothing: every other case (and a name that goes on in the next block,
+    // a new name, a name for the cross-reference) is handed on to a step
+    // out of line by a jump, so that the scan of a common token saves no
+    // registers and keeps no frame.
+    template <bool pastBlanks>
+    [[gnu::always_inline]] void quickScan()
+    {
+        constexpr auto rest = pastBlanks ? &TokenScan::otherThanName : &TokenScan::scan;
+        if (BLANKS[reader_.curChar]) {
+            if constexpr (pastBlanks) {
+                if (!blanksInBlock()) return outOfLine<&TokenScan::loopAfterBlank>(scanner_);
+            } else {
+                startToken(reader_.curChar);
+                token_.code = TK_BLANK;
+                if (!blanksInBlock()) return outOfLine<&TokenScan::skipBlanks>(scanner_);
+                return;
+            }
+        }
+        uint8_t c = reader_.curChar;
+        const uint8_t* chars = reader_.cursorAfterRead();
+        size_t available = reader_.availableAfterRead();
+        if (!NAME_START[c]) return notName<rest>(c, chars, available);
+        // A prefix letter with a quote after it begins a number.
+        if (available <= 8 || chars[1] == '\'') return outOfLine<rest>(scanner_);
+        startToken(c);
+        uint64_t word = words::load(chars);
+        size_t run = nameRunOf(NAME_CHARS, chars, available);
+        // The character after the name, and after a label's colon the next
+        // one, lie in the block.
+        if (run + 1 >= available) return outOfLine<rest>(scanner_);
+        word = words::nameCapitals(word);
+        words::store(token_.name, run < 8 ? words::keepBytes(word, run) : word);
+        token_.nameEmpty = false;
+        reader_.passOver(run);
+        if (reader_.curChar == ':') {
+            reader_.passOver(1);
+            token_.code = TK_LABEL;
+            return;
+        }
+        SymbolRef ref = symbols().lookup(token_.name, false);
+        if (ref == NO_SYMBOL) return outOfLine<&TokenScan::nameRead>(scanner_);
+        const SymbolRecord& record = symbols()[ref];
+        token_.code = record.kind;
+        token_.sym = ref;
+        if (uses()) return outOfLine<&TokenScan::noteUse>(scanner_);
+    }
+
 private:
+    [[gnu::always_inline]] void startToken(uint8_t c)
+    {
+        token_.column = static_cast<uint8_t>(reader_.column() + 1);
+        token_.sym = NO_SYMBOL;
+        token_.text[0] = static_cast<char>(c);
+        token_.textLength = 1;
+    }
+
+    // Passes over the blanks before a token when they are fewer than
+    // sixteen and the block holds them and the character after them:
+    // false, and nothing read, when they are not. Two looks, no loop: the
+    // compiler then keeps no constant in a register that would have to be
+    // saved.
+    [[gnu::always_inline]] bool blanksInBlock()
+    {
+        const uint8_t* bytes = reader_.cursorAfterRead();
+        size_t available = reader_.availableAfterRead();
+        if (available <= 16) return false;
+        size_t run = words::bytesBeforeMark(words::load(bytes) ^ words::BLANK_WORD);
+        if (run == 8) run += words::bytesBeforeMark(words::load(bytes + 8) ^ words::BLANK_WORD);
+        if (run == 16 || bytes[run] == TAB) return false;
+        reader_.passOver(run);
+        return true;
+    }
+
+    // The common tokens that are not names: a line end, punctuation, a
+    // short decimal number.
+    template <auto rest>
+    [[gnu::always_inline]] void notName(uint8_t c, const uint8_t* chars, size_t available)
+    {
+        if (c == LF) return outOfLine<&TokenScan::lineEnd>(scanner_);
+        if (available > 8) {
+            TokenCode code = PUNCTUATION[c];
+            if (code != TK_BLANK) {
+                startToken(c);
+                token_.code = code;
+                reader_.passOver(1);
+                return;
+            }
+            if (c >= '1' && c <= '9') {
+                size_t run = runOf(HEX_DIGIT_CHARS, chars, available);
+                if (run < available) {
+                    startToken(c);
+                    if (shortDecimal(chars, run)) return;
+                }
+            }
+            if (c == '$') return outOfLine<&TokenScan::hexadecimalNumber<rest>>(scanner_);
+            if (c == '0') return outOfLine<&TokenScan::zero<rest>>(scanner_);
+        }
+        return outOfLine<rest>(scanner_);
+    }
+
+    // $ and its digits, more than eight bytes of the block from the $ on,
+    // when the block holds them and the character after them; else `rest`.
+    // No call on the way, so no register saved.
+    template <auto rest>
+    void hexadecimalNumber()
+    {
+        const uint8_t* chars = reader_.cursorAfterRead() + 1;
+        size_t available = reader_.availableAfterRead() - 1;
+        size_t run = runOf(HEX_DIGIT_CHARS, chars, available);
+        if (run >= available) return outOfLine<rest>(scanner_);
+        uint16_t value = 0;
+        for (size_t i = 0; i < run; ++i) value = static_cast<uint16_t>(value * 16 + DIGIT_VALUES[chars[i]]);
+        startToken('$');
+        reader_.passOver(run + 1);
+        token_.code = TK_NUMBER;
+        token_.value = value;
+    }
+
+    // A 0 that is all of its number (no digit, base letter or suffix after
+    // it), more than eight bytes of the block from it on; else `rest`.
+    template <auto rest>
+    void zero()
+    {
+        uint8_t next = reader_.cursorAfterRead()[1];
+        if (HEX_DIGIT_CHARS[next] || next == 'X' || next == 'x' || BASE_SUFFIX[next]) return outOfLine<rest>(scanner_);
+        startToken('0');
+        reader_.passOver(1);
+        token_.code = TK_NUMBER;
+        token_.value = 0;
+    }
+
+    // The steps out of line of the quick scan.
+
+    // The common line end, a line feed that the block holds with the
+    // character after it, which is no line feed or form feed, makes no
+    // call; any other goes on out of line.
+    void lineEnd()
+    {
+        startToken(reader_.curChar);
+        token_.code = TK_EOL;
+        if (reader_.curChar != LF || reader_.availableAfterRead() <= 2 || JOINS_LINE_END[reader_.cursorAfterRead()[1]])
+            return outOfLine<&TokenScan::otherLineEnd>(scanner_);
+        reader_.passOverLineFeed();
+        if (state().inPass1 && !lookAheadOneLine(scanner_.labelLook(), reader_, symbols()))
+            return outOfLine<&TokenScan::lookAhead>(scanner_);
+    }
+    void lookAhead() { lookAheadForLabels(scanner_.labelLook(), reader_, symbols()); }
+    void otherLineEnd()
+    {
+        consume();
+        if (reader_.curChar == LF) consume();
+        if (reader_.curChar == FF) consume();
+        if (state().inPass1) lookAheadForLabels(scanner_.labelLook(), reader_, symbols());
+    }
+    void loopAfterBlank()
+    {
+        do {
+            skipBlanks();
+            scan();
+        } while (token_.code == TK_BLANK);
+    }
+    void otherThanName()
+    {
+        scan();
+        if (token_.code == TK_BLANK) loopAfterBlank();
+    }
+    void noteUse()
+    {
+        const SymbolRecord& record = symbols()[token_.sym];
+        if (state().inPass1 && (record.kind == TK_SYMBOL || record.kind == TK_UNDEFINED))
+            uses()->occurrence(token_.sym, scanner_.useLine());
+    }
+
     // Any token but a name that begins with no prefix letter: false when
     // it is a name after all (a prefix letter without a quote after it).
     [[gnu::always_inline]] bool otherToken(uint8_t c)
@@ -190,13 +424,7 @@ private:
             return true;
         case CR:
         case LF:
-        case FF:
-            token_.code = TK_EOL;
-            consume();
-            if (reader_.curChar == LF) consume();
-            if (reader_.curChar == FF) consume();
-            if (state().inPass1) lookAheadForLabels(scanner_.labelLook(), reader_, symbols());
-            return true;
+        case FF: lineEnd(); return true;
         case '"': outOfLine<&TokenScan::stringConstant>(scanner_); return true;
         case '\'': outOfLine<&TokenScan::characterConstant>(scanner_); return true;
         case ';': comment(); return true;
@@ -344,7 +572,7 @@ private:
         size_t available = reader_.availableAfterRead();
         if (available > 8) {
             uint64_t word = words::load(chars);
-            size_t run = nameRunOf(NAME_CHARS, chars, available, word);
+            size_t run = nameRunOf(NAME_CHARS, chars, available);
             if (run < available) {
                 word = words::nameCapitals(word);
                 words::store(token_.name, run < 8 ? words::keepBytes(word, run) : word);
@@ -560,6 +788,19 @@ private:
 
     void stringConstant()
     {
+        // Plain characters up to the closing quote, all in the block with
+        // the character after the quote: copied in one step.
+        const uint8_t* chars = reader_.cursorAfterRead() + 1;
+        size_t available = reader_.availableAfterRead() - 1;
+        size_t run = runOf(PLAIN_STRING_CHARS, chars, std::min(available, MAX_STRING_SCAN));
+        if (run < MAX_STRING_SCAN && run + 1 < available && chars[run] == '"') {
+            std::memcpy(token_.text.data(), chars, run);
+            token_.textLength = static_cast<uint16_t>(run);
+            reader_.passOver(run + 2);
+            token_.code = TK_STRING;
+            token_.value = static_cast<uint16_t>(run);
+            return;
+        }
         consume();
         size_t length = 0;
         while (reader_.curChar != '"' && length < MAX_STRING_SCAN)
@@ -575,6 +816,15 @@ private:
 
     void characterConstant()
     {
+        // A plain character between its quotes, all in the block with the
+        // character after them: taken in one step.
+        const uint8_t* chars = reader_.cursorAfterRead();
+        if (reader_.availableAfterRead() > 3 && PLAIN_STRING_CHARS[chars[1]] && chars[2] == '\'') {
+            token_.code = TK_NUMBER;
+            token_.value = chars[1];
+            reader_.passOver(3);
+            return;
+        }
         consume();
         token_.code = TK_NUMBER;
         token_.value = readEscapedChar();
@@ -619,27 +869,11 @@ template <auto step, class... Args>
 
 }  // namespace
 
-void Scanner::scanNative() { TokenScan(*this).scan(); }
+void Scanner::scanNative() { TokenScan(*this).quickScan<false>(); }
 
-void Scanner::nextNativeToken()
-{
-    // A run of blanks would only make a TK_BLANK token that is dropped at
-    // once, so it is passed over before the scan.
-    TokenScan scan(*this);
-    skipBlankRun(reader_);
-    scan.scan();
-    // A comment or a character that makes no token: the loop goes on out
-    // of line, so that the common single scan keeps few registers.
-    if (token_.code == TK_BLANK) nextNativeTokenAfterBlank();
-}
-
-void Scanner::nextNativeTokenAfterBlank()
-{
-    do {
-        skipBlankRun(reader_);
-        scanNative();
-    } while (token_.code == TK_BLANK);
-}
+// A run of blanks would only make a TK_BLANK token that is dropped at
+// once, so it is passed over in the scan.
+void Scanner::nextNativeToken() { TokenScan(*this).quickScan<true>(); }
 
 uint32_t Scanner::useLine() const { return run_.lineNumber + 1 + (scanningNextLine ? 1 : 0); }
 

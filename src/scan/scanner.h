@@ -155,7 +155,6 @@ private:
     void scanNative();
     void scanClassic();
     void nextNativeToken();
-    [[gnu::noinline]] void nextNativeTokenAfterBlank();
     void nextClassicToken();
 
     SourceReader& reader_;

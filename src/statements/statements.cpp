@@ -2,6 +2,7 @@
 #include "statements/statements.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "core/diagnostic_report.h"
 #include "statements/asm_state.h"
@@ -132,7 +133,10 @@ bool endOfLineInputs(AsmState& state)
 
 }  // namespace
 
-void endStatement(AsmState& state)
+namespace {
+
+// Any line end but the most common one below.
+[[gnu::noinline]] void endStatementInFull(AsmState& state)
 {
     StatementState& st = state.statement;
     if (state.token.code == TK_BLANK) scanToken(state);
@@ -161,6 +165,31 @@ void endStatement(AsmState& state)
         scanToken(state);
         state.scanner.scanningNextLine = false;
     }
+}
+
+}  // namespace
+
+// The common line end, at the line end token of a line with no
+// diagnostics, not read as text, after which no input is entered or left,
+// is endStatementInFull's path for it without its other questions, so that
+// it keeps only the state across its one call.
+void endStatement(AsmState& state)
+{
+    const BlockState& blocks = state.blocks;
+    bool plain = state.token.code == TK_EOL && state.lineErrors.count == 0 && blocks.enterFrame == NO_FRAME &&
+                 blocks.leaveToDepth == std::numeric_limits<size_t>::max() && !state.reader.atEndOfNestedInput() &&
+                 !blocks.readingText();
+    if (!plain) return endStatementInFull(state);
+    StatementState& st = state.statement;
+    bool listingOn = state.options.listingOn;
+    state.records.writeByte(st.lineEnds.lineEnd(listingOn, false));
+    st.lineEnds.endLine(listingOn);
+    state.reader.setColumn(0);
+    state.editorLine = state.reader.editorLine();
+    state.lineErrors.dropFirst(0);
+    state.scanner.scanningNextLine = true;
+    scanToken(state);
+    state.scanner.scanningNextLine = false;
 }
 
 }  // namespace xasm

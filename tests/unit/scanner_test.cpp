@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdio>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "scan/characters.h"
 #include "support/pass1_fixture.h"
 
 namespace xasm {
@@ -348,6 +350,95 @@ TEST(Scanner, NextTokenAndSkipToLineEnd)
     nextToken(*p);
     skipToLineEnd(*p);
     EXPECT_EQ(p.token().code, TK_EOF);
+}
+
+// The count of leading letters and digits of eight bytes (by SSE2 where
+// the build has it) agrees with the character tables for every byte value
+// in every place, beside the neighbours most likely to disturb it.
+TEST(Scanner, LettersAndDigitsAgreeWithTheTables)
+{
+    for (int c = 0; c < 256; ++c) {
+        auto byte = static_cast<uint8_t>(c);
+        bool letterOrDigit = chars::isLetter(byte) || chars::isDigit(byte);
+        for (size_t place = 0; place < 8; ++place) {
+            for (uint8_t other : {uint8_t {0}, uint8_t {0xFF}, uint8_t {'z'}, uint8_t {'0'}, uint8_t {'A'}, uint8_t {' '}}) {
+                std::array<uint8_t, 8> bytes;
+                bytes.fill(other);
+                bytes[place] = byte;
+                size_t expected = 0;
+                while (expected < 8 && (chars::isLetter(bytes[expected]) || chars::isDigit(bytes[expected])))
+                    ++expected;
+                ASSERT_EQ(chars::words::lettersAndDigitsAt(bytes.data()), expected)
+                    << "byte " << c << " in place " << place << " among " << int(other)
+                    << (letterOrDigit ? " (a letter or digit)" : "");
+            }
+        }
+    }
+}
+
+// Every token of a source, each as one line of text: all that the token
+// holds, the reader's line feeds, and the diagnostics at the end. After a
+// line end the column starts again and the next token is scanned as the
+// statement loop scans it (one token, perhaps blank); inside a line blanks
+// are passed over. The tokens
+// of the first `skippedLines` lines are left out, and their line feeds
+// not counted.
+std::vector<std::string> tokenTrace(const std::string& source, uint32_t skippedLines)
+{
+    Pass1 p(source);
+    std::vector<std::string> trace;
+    bool lineStart = true;
+    for (int guard = 0; guard < 10000; ++guard) {
+        if (lineStart) {
+            p->reader.setColumn(0);
+            scanToken(*p);
+        } else {
+            nextToken(*p);
+        }
+        const Token& t = p.token();
+        lineStart = t.code == TK_EOL;
+        uint32_t lineFeeds = p->reader.lineFeedsRead;
+        if (lineFeeds < skippedLines || (lineFeeds == skippedLines && lineStart && trace.empty() && skippedLines > 0))
+            continue;
+        trace.push_back(std::to_string(t.code) + " col " + std::to_string(t.column) + " value " +
+                        std::to_string(t.value) + " sym " + std::to_string(t.sym) + " name " + nameText(t.name) +
+                        (t.nameEmpty ? " (empty)" : "") + " text " + printable(std::string(t.textView())) +
+                        " line feeds " + std::to_string(lineFeeds - skippedLines));
+        if (t.code == TK_EOF) break;
+    }
+    for (const Diag& d : p.diagnostics())
+        trace.push_back("diagnostic " + std::to_string(d.code) + " at " + std::to_string(d.column));
+    return trace;
+}
+
+// The common tokens are taken straight from the block when it holds them
+// and what follows them, the rest by steps that read on into the next
+// block: wherever the block ends, every token comes out the same.
+TEST(Scanner, TokensDoNotDependOnWhereTheBlockEnds)
+{
+    const std::string lines =
+        "LABEL1: LDA     #$1F,X ; note\n"
+        "        .DB     \"ab\\n\",0,$,0X1F,'A',12,0,$12345,0H\r\n"
+        "L2:\tBNE \tL3\n"
+        "        STA     X\n"
+        "X1 B'101' H'FF 1010B 017 0FFH 99D 12345 9 ABCDEFGHIJK A_B.C: .x ? 1$ 1$: 0Q\n"
+        "                      LDA 5\n"
+        "\n\x0c  ;\n\n\n"
+        "A+B-C*D/E@F[G](H),I=J<K>L<<M>>N~O|P&Q^R%S\n"
+        "BRSET   3,PORT,L0000009\n"
+        "VERYLONGLABEL: .EQU VERYLONGNAME1,$123456789ABCDEF0,0\n"
+        "        .DW     ANOTHERLONGNAME\n"
+        "        .DB     \"a plain string\",\"\",'A','\\t','\"',''','ab',\"'\"\n";
+    const std::string padding(40, ' ');
+    std::vector<std::string> reference = tokenTrace(lines + padding, 0);
+    ASSERT_GT(reference.size(), 100u);
+    for (size_t shift = 1; shift <= lines.size() + 20; ++shift) {
+        SCOPED_TRACE("the block ends " + std::to_string(shift) + " bytes into the lines");
+        // A comment line that leaves `shift` bytes of the first block to
+        // the lines.
+        std::string filler = ";" + std::string(SOURCE_BLOCK_SIZE - shift - 2, 'x') + "\n";
+        ASSERT_EQ(tokenTrace(filler + lines + padding, 1), reference);
+    }
 }
 
 }  // namespace
