@@ -27,18 +27,27 @@ private:
     bool& flag_;
 };
 
-// How long a side looks for the other's change before it sleeps.
-constexpr auto SPIN_LIMIT = std::chrono::microseconds(200);
+// How long a side looks for the other's change before it sleeps: the run
+// waits for a block or two being written; the writer stops looking soon, so
+// as to leave the processor to the run where the two have to share one.
+constexpr auto CALLER_SPIN = std::chrono::microseconds(100);
+constexpr auto WRITER_SPIN = std::chrono::microseconds(20);
+// A sleeping writer is woken for this many blocks at once, or when the run
+// waits for it: each wake is a system call of the run.
+constexpr size_t WAKE_BATCH = 4;
 
-// Spins while `unchanged` holds, for SPIN_LIMIT at most.
-template <class Unchanged> void spinWhile(Unchanged unchanged)
+// Spins while `unchanged` holds, for `limit` at most.
+template <class Unchanged> void spinWhile(Unchanged unchanged, std::chrono::microseconds limit)
 {
     auto start = std::chrono::steady_clock::now();
     for (unsigned round = 1; unchanged(); ++round) {
 #if defined(__SSE2__)
         _mm_pause();
 #endif
-        if (round % 64 == 0 && std::chrono::steady_clock::now() - start > SPIN_LIMIT) return;
+        if (round % 16 != 0) continue;
+        // Where the two sides share a processor, the other one runs now.
+        std::this_thread::yield();
+        if (std::chrono::steady_clock::now() - start > limit) return;
     }
 }
 
@@ -58,7 +67,7 @@ template <class Ready> void WriteBehind::awaitWriter(std::unique_lock<std::mutex
     if (ready()) return;
     uint64_t seen = writerChanges_.load(std::memory_order_relaxed);
     lock.unlock();
-    spinWhile([&] { return writerChanges_.load(std::memory_order_acquire) == seen; });
+    spinWhile([&] { return writerChanges_.load(std::memory_order_acquire) == seen; }, CALLER_SPIN);
     lock.lock();
     if (ready()) return;
     callerAsleep_ = true;
@@ -71,7 +80,7 @@ template <class Ready> void WriteBehind::awaitCaller(std::unique_lock<std::mutex
     if (ready()) return;
     uint64_t seen = callerChanges_.load(std::memory_order_relaxed);
     lock.unlock();
-    spinWhile([&] { return callerChanges_.load(std::memory_order_acquire) == seen; });
+    spinWhile([&] { return callerChanges_.load(std::memory_order_acquire) == seen; }, WRITER_SPIN);
     lock.lock();
     if (ready()) return;
     writerAsleep_ = true;
@@ -79,10 +88,11 @@ template <class Ready> void WriteBehind::awaitCaller(std::unique_lock<std::mutex
     writerAsleep_ = false;
 }
 
-void WriteBehind::wakeWriter()
+void WriteBehind::wakeWriter(Wake wake)
 {
     callerChanges_.fetch_add(1, std::memory_order_release);
-    if (writerAsleep_) blockQueued_.notify_one();
+    bool worth = wake == Wake::Now || blocks_.size() - written_ >= WAKE_BATCH;
+    if (writerAsleep_ && worth) blockQueued_.notify_one();
 }
 
 void WriteBehind::wakeCaller()
@@ -99,7 +109,7 @@ WriteBehind::~WriteBehind()
     {
         std::lock_guard lock(mutex_);
         stopping_ = true;
-        wakeWriter();
+        wakeWriter(Wake::Now);
     }
     thread_.join();
 }
@@ -144,7 +154,7 @@ void WriteBehind::submit(File& file, const void* data, size_t size, WriteComplet
     block.done = std::move(done);
     blocks_.push_back(std::move(block));
     ++outstanding_;
-    wakeWriter();
+    wakeWriter(Wake::InABatch);
 }
 
 void WriteBehind::settle()
@@ -185,6 +195,7 @@ void WriteBehind::runCompletions(bool all)
         if (written_ == 0) {
             bool enough = all ? blocks_.empty() : blocks_.size() < MAX_BLOCKS_IN_FLIGHT;
             if (enough) return;
+            wakeWriter(Wake::Now);
             awaitWriter(lock, [this] { return written_ > 0; });
             continue;
         }
@@ -199,7 +210,7 @@ void WriteBehind::runCompletions(bool all)
         lock.lock();
         if (resume) {
             halted_ = false;
-            wakeWriter();
+            wakeWriter(Wake::Now);
         }
     }
 }
@@ -219,13 +230,14 @@ void WriteBehind::runCompletion(Block& block)
 
 // The run ends at this failure: what was queued after it is never written.
 // The writer may still be on a block (a completion that failed was not the
-// last written): it is let finish first.
+// last written): it takes no other and is let finish that one.
 void WriteBehind::abandon()
 {
     ended_ = true;
     outstanding_ = 0;
     std::unique_lock lock(mutex_);
-    awaitWriter(lock, [this] { return halted_ || written_ == blocks_.size(); });
+    halted_ = true;
+    awaitWriter(lock, [this] { return !writing_; });
     blocks_.clear();
     written_ = 0;
 }
@@ -249,9 +261,11 @@ void WriteBehind::work()
         awaitCaller(lock, [this] { return stopping_ || (!halted_ && written_ < blocks_.size()); });
         if (stopping_) return;
         Block& block = blocks_[written_];
+        writing_ = true;
         lock.unlock();
         writeOut(block);
         lock.lock();
+        writing_ = false;
         halted_ = block.failure || block.written != block.bytes.size();
         spareBuffers_.push_back(std::move(block.bytes));
         ++written_;

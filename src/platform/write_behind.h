@@ -69,8 +69,10 @@ private:
     // so that most waits end without a system call on either side.
     template <class Ready> void awaitWriter(std::unique_lock<std::mutex>& lock, Ready ready);
     template <class Ready> void awaitCaller(std::unique_lock<std::mutex>& lock, Ready ready);
-    // After a change the other side waits for (under the lock).
-    void wakeWriter();
+    // After a change the other side waits for (under the lock). A block
+    // queued wakes a sleeping writer only with a batch of them waiting.
+    enum class Wake { Now, InABatch };
+    void wakeWriter(Wake wake);
     void wakeCaller();
     static void writeOut(Block& block);
     // Runs the completions of the blocks written so far; with `all`, until
@@ -85,7 +87,8 @@ private:
     std::condition_variable blockWritten_;
     std::deque<Block> blocks_;  // in order; the first `written_` are written
     size_t written_ = 0;
-    bool halted_ = false;  // the last block written did not go in whole
+    bool halted_ = false;  // the last block written did not go in whole, or the queue ended
+    bool writing_ = false;  // the writer is on a block
     bool stopping_ = false;
     bool writerAsleep_ = false;
     bool callerAsleep_ = false;
