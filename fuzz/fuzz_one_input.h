@@ -24,6 +24,8 @@
 //   @V   T.LST is a device that takes whatever is written (as /dev/null)
 //   @W   the source is also there as "my-t.asm", a name that only a whole
 //        parameter gives
+//   @B   the outputs are written behind, on a writer thread (every read
+//        waiting for the writes, so that @Z counts as without it)
 // The console holds one line, "T", so that a run whose parameters name no
 // source that opens (or collect command-line messages) still assembles T.ASM
 // at its second attempt.
@@ -46,6 +48,7 @@
 #include "core/output_options.h"
 #include "driver/run.h"
 #include "platform/memory_platform.h"
+#include "platform/write_behind.h"
 
 namespace xasm::fuzzing {
 
@@ -59,6 +62,7 @@ struct FuzzRun {
     int status = -1;
     std::map<std::string, std::string> filesBefore;  // every file before the run
     bool wholeNameSource = false;
+    bool writesBehind = false;
 };
 
 constexpr int FUZZ_NESTED_LINE_LIMIT = 2000;
@@ -161,6 +165,7 @@ inline void prepareFuzzRun(FuzzRun& run, const uint8_t* data, size_t size)
             case 'F': platform.failReads("T.ASM"); break;
             case 'V': platform.setSpecial("T.LST", FileKind::CharacterDevice); break;
             case 'W': run.wholeNameSource = true; break;
+            case 'B': run.writesBehind = true; break;
             case 'Z':
                 platform.failOperation(count == 0 ? 1 : count);
                 for (const std::string& name : earlierOutputNames()) platform.setFile(name, EARLIER_OUTPUT);
@@ -369,7 +374,12 @@ inline std::string checkFuzzRun(const FuzzRun& run)
 inline std::string runFuzzInput(FuzzRun& run, const TargetSpec& target, const uint8_t* data, size_t size)
 {
     prepareFuzzRun(run, data, size);
-    run.status = runDriver(run.platform, target);
+    if (run.writesBehind) {
+        WriteBehindPlatform behind(run.platform, true, WriteBehindPlatform::Reads::Wait);
+        run.status = runDriver(behind, target);
+    } else {
+        run.status = runDriver(run.platform, target);
+    }
     return checkFuzzRun(run);
 }
 

@@ -12,6 +12,14 @@ public:
 
     size_t read(void* buffer, size_t size) override { return file_->read(buffer, size); }
     size_t write(const void* buffer, size_t size) override { return noted(file_->write(buffer, size), size); }
+    // The set learns of a short block when its completion runs, before the caller's.
+    void writeThen(const void* buffer, size_t size, WriteCompletion done) override
+    {
+        file_->writeThen(buffer, size, [&set = set_, size, done = std::move(done)](size_t written, const File& file) {
+            if (written < size) set.noteShortWrite(file.path(), file.shortWriteReason());
+            done(written, file);
+        });
+    }
     size_t readAt(uint64_t offset, void* buffer, size_t size) override { return file_->readAt(offset, buffer, size); }
     size_t writeAt(uint64_t offset, const void* buffer, size_t size) override
     {
@@ -80,6 +88,8 @@ void OutputSet::noteShortWrite(const std::string& path, const std::string& reaso
 
 void OutputSet::commit()
 {
+    // A block written behind may still come up short.
+    platform_.settleWrites();
     if (!complete()) {
         discard();
         throw IoError(RTE_DISK_WRITE, "write", shortPath_, shortReason_);

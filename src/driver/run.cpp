@@ -489,7 +489,14 @@ int runAssembler(Platform& platform, const TargetSpec& target, AsmOptions& optio
         return EXIT_SETUP_REFUSED;
     }
     auto state = std::make_unique<AsmState>(platform, target, options, names);
-    assembleRun(*state);
+    try {
+        assembleRun(*state);
+    } catch (...) {
+        // A block written behind that failed before this failure is the one
+        // the run reports; its completion needs the run's state.
+        platform.settleWrites();
+        throw;
+    }
     // A console that could not be written is a failed run too: the
     // outputs are put in place only after it.
     platform.consoleFlush();

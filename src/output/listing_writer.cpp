@@ -42,8 +42,11 @@ void ListingWriter::begin(Platform& platform, std::unique_ptr<File> file, bool l
 void ListingWriter::flush()
 {
     if (file_ && fill_ > 0) {
-        size_t written = file_->write(buffer_.data(), fill_);
-        if (written < fill_) platform_->consoleWrite(fullDiskReport);
+        // The listing goes on after a short block: each one is reported.
+        file_->writeThen(buffer_.data(), fill_,
+                         [platform = platform_, report = fullDiskReport, size = fill_](size_t written, const File&) {
+                             if (written < size) platform->consoleWrite(report);
+                         });
     }
     fill_ = 0;
 }

@@ -8,8 +8,9 @@ namespace xasm {
 void TextFile::flush()
 {
     if (!file_ || size_ == 0) return;
-    size_t written = file_->write(buffer_.data(), size_);
-    if (written != size_) throw IoError(RTE_DISK_WRITE, "write", file_->path(), file_->shortWriteReason());
+    file_->writeThen(buffer_.data(), size_, [size = size_](size_t written, const File& file) {
+        if (written != size) throw IoError(RTE_DISK_WRITE, "write", file.path(), file.shortWriteReason());
+    });
     size_ = 0;
 }
 

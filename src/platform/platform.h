@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -56,6 +57,13 @@ enum RuntimeErrorCode : int {
     RTE_OUT_OF_MEMORY = 203,
 };
 
+class File;
+
+// What the caller of a block write does with its result: `written` is how
+// much the file took, `file` the file that took it (its path and its
+// shortWriteReason are what reports give).
+using WriteCompletion = std::function<void(size_t written, const File& file)>;
+
 // An open file. Reads and writes report failures by throwing IoError, except
 // that a write which runs out of space returns the number of bytes it did
 // write: callers decide whether a short write is fatal.
@@ -66,6 +74,16 @@ public:
     virtual size_t write(const void* buffer, size_t size) = 0;
     virtual size_t readAt(uint64_t offset, void* buffer, size_t size) = 0;
     virtual size_t writeAt(uint64_t offset, const void* buffer, size_t size) = 0;
+    // A block written to the end of the file, now or later: a platform may
+    // write it behind, on a thread of its own. `done` then runs with the
+    // result on the calling thread, in the order of the writes and before
+    // any later operation of the platform or its files; a write that throws
+    // throws there. Nothing else that is observable can tell the two apart.
+    virtual void writeThen(const void* buffer, size_t size, WriteCompletion done)
+    {
+        size_t written = write(buffer, size);
+        done(written, *this);
+    }
     virtual void rewind() = 0;
     virtual void close() = 0;
     // Why the last short write came up short.
@@ -157,6 +175,10 @@ public:
     virtual std::optional<std::string> findFileIgnoringCase(const std::string& path) = 0;
     // True when both names refer to one existing file.
     virtual bool sameFile(const std::string& a, const std::string& b) = 0;
+
+    // Finishes every block write held behind (File::writeThen) and runs its
+    // completion; the first failure among them throws here.
+    virtual void settleWrites() {}
 };
 
 // Converts the DOS-style separators of a typed name to the host's.

@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "driver/run.h"
+#include "platform/write_behind.h"
 #include "targets/m6800/m6800.h"
 #include "targets/m6805/m6805.h"
 
@@ -15,7 +16,12 @@ void assembleInMemory(MemoryRun& run, const TargetSpec& target, const std::strin
 {
     run.platform.setFile("T.ASM", source);
     run.platform.setArguments(std::move(args));
-    run.status = runDriver(run.platform, target);
+    if (run.writes == Writes::AtOnce) {
+        run.status = runDriver(run.platform, target);
+        return;
+    }
+    WriteBehindPlatform behind(run.platform, run.writes == Writes::Behind);
+    run.status = runDriver(behind, target);
 }
 
 const TargetSpec& asm685() { return m6805Target(); }

@@ -13,9 +13,14 @@
 
 namespace xasm::testing {
 
+// How a run's outputs are written: at once, behind on a writer thread, or
+// through the write-behind queue that could start no thread.
+enum class Writes { AtOnce, Behind, BehindWithoutThread };
+
 struct MemoryRun {
     MemoryPlatform platform;
     int status = -1;
+    Writes writes = Writes::AtOnce;
 
     std::string console() const { return platform.consoleOutput(); }
     std::string errors() const { return platform.errorOutput(); }

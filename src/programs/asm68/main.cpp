@@ -2,12 +2,16 @@
 // asm68: the shared assembler bound to the 6800 back-end.
 #include "driver/run.h"
 #include "platform/posix_platform.h"
+#include "platform/write_behind.h"
 #include "targets/m6800/m6800.h"
 
 int main(int argc, char** argv)
 {
     xasm::PosixPlatform platform(argc, argv);
-    int status = xasm::runDriver(platform, xasm::m6800Target());
+    // The outputs are written on a thread of their own while the run goes on,
+    // when a second processor can take it.
+    xasm::WriteBehindPlatform writesBehind(platform, xasm::writingBehindPays());
+    int status = xasm::runDriver(writesBehind, xasm::m6800Target());
     platform.flushConsole();
     return status;
 }
