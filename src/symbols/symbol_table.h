@@ -5,11 +5,9 @@
 
 #include <algorithm>
 #include <array>
-#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <memory>
-#include <new>
 #include <span>
 #include <string>
 #include <string_view>
@@ -60,28 +58,21 @@ constexpr size_t LONG_NAME_LENGTH = 32;
 
 // Items in fixed chunks: references stay valid as the store grows, it
 // never copies what it holds (no transient of twice the size), and an
-// index finds its item with a shift and a mask. With `onHugePages`, the
-// first chunks, up to a huge page's worth, are ordinary allocations and
-// past them a huge page holds many: the records of 600,000 names then
-// fault in a few huge pages instead of thousands of small ones (at the
-// price of the last huge page's unused part).
-template <class Item, bool onHugePages = false>
+// index finds its item with a shift and a mask.
+template <class Item>
 class ChunkedStore {
-    static_assert(std::is_trivially_destructible_v<Item>, "a chunk's items are never destroyed one by one");
-
 public:
     Item& operator[](SymbolRef ref) { return chunks_[ref >> CHUNK_BITS][ref & CHUNK_MASK]; }
     const Item& operator[](SymbolRef ref) const { return chunks_[ref >> CHUNK_BITS][ref & CHUNK_MASK]; }
     size_t size() const { return size_; }
     Item& append()
     {
-        if ((size_ & CHUNK_MASK) == 0) addChunk();
-        return *new (&(*this)[static_cast<SymbolRef>(size_++)]) Item();
+        if ((size_ & CHUNK_MASK) == 0) chunks_.push_back(std::make_unique<Item[]>(CHUNK_SIZE));
+        return (*this)[static_cast<SymbolRef>(size_++)];
     }
     void clear()
     {
         chunks_.clear();
-        storage_.clear();
         size_ = 0;
     }
     // Calls `visit(ref, item)` for every item in order, a chunk at a time,
@@ -90,7 +81,7 @@ public:
     void forEach(Visit&& visit) const
     {
         for (size_t chunk = 0; chunk < chunks_.size(); ++chunk) {
-            const Item* items = chunks_[chunk];
+            const Item* items = chunks_[chunk].get();
             auto first = static_cast<SymbolRef>(chunk << CHUNK_BITS);
             size_t count = std::min(CHUNK_SIZE, size_ - first);
             for (size_t i = 0; i < count; ++i) visit(static_cast<SymbolRef>(first + i), items[i]);
@@ -101,29 +92,11 @@ private:
     static constexpr unsigned CHUNK_BITS = 12;
     static constexpr size_t CHUNK_SIZE = size_t {1} << CHUNK_BITS;
     static constexpr SymbolRef CHUNK_MASK = CHUNK_SIZE - 1;
-    static constexpr size_t CHUNK_BYTES = CHUNK_SIZE * sizeof(Item);
-    static constexpr size_t CHUNKS_PER_HUGE_PAGE = HUGE_PAGE_SIZE / CHUNK_BYTES;
-    static_assert(CHUNKS_PER_HUGE_PAGE >= 1 && HUGE_PAGE_SIZE % CHUNK_BYTES == 0 &&
-                      CHUNK_BYTES % alignof(Item) == 0 && alignof(Item) <= alignof(std::max_align_t),
-                  "chunks tile a huge page, their items aligned");
-    [[gnu::noinline]] void addChunk()
-    {
-        size_t chunk = chunks_.size();
-        if (!onHugePages || chunk < CHUNKS_PER_HUGE_PAGE) {
-            storage_.emplace_back(CHUNK_BYTES);
-            chunks_.push_back(static_cast<Item*>(storage_.back().data()));
-            return;
-        }
-        size_t inPage = (chunk - CHUNKS_PER_HUGE_PAGE) % CHUNKS_PER_HUGE_PAGE;
-        if (inPage == 0) storage_.emplace_back(HUGE_PAGE_SIZE);
-        chunks_.push_back(static_cast<Item*>(storage_.back().data()) + inPage * CHUNK_SIZE);
-    }
-    std::vector<Item*> chunks_;
-    std::vector<LargeTableStorage> storage_;  // the chunks' memory
+    std::vector<std::unique_ptr<Item[]>> chunks_;
     size_t size_ = 0;
 };
 
-using RecordStore = ChunkedStore<SymbolRecord, true>;
+using RecordStore = ChunkedStore<SymbolRecord>;
 
 // The class (0..37) of a name character for the bucket index.
 uint8_t bucketClass(uint8_t c);
