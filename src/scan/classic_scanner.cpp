@@ -11,6 +11,7 @@
 #include "scan/characters.h"
 #include "scan/reader.h"
 #include "scan/block_runs.h"
+#include "scan/label_look_ahead.h"
 #include "scan/scanner.h"
 #include "scan/token.h"
 #include "symbols/symbol_table.h"
@@ -44,6 +45,22 @@ constexpr bool isLineEnd(uint8_t c) { return c == CR || c == LF || c == FF || c 
 // What ends a field: a blank, a comment, the line end.
 constexpr bool endsField(uint8_t c) { return c == ' ' || c == TAB || c == ';' || isLineEnd(c); }
 constexpr std::array<bool, 256> NOT_FIELD_END = characterSet([](uint8_t c) { return !endsField(c); });
+
+// Asks for the index slot of the label of the line that starts at `at`
+// (`count` bytes of the block from there), the name in column 1, as the
+// native scanner does for its labels. A hint only: a name that may go on
+// in the next block is left alone.
+[[gnu::always_inline]] inline void prefetchClassicLabelAt(const uint8_t* at, size_t count, const SymbolTable& symbols)
+{
+    if (count <= 8 || !startsName(at[0])) return;
+    size_t run = nameRunOf(CLASSIC_NAME_CHARS, at, count);
+    if (run >= count) return;
+    std::array<char, LONG_NAME_LENGTH> upper;
+    size_t length = std::min(run, LONG_NAME_LENGTH);
+    words::storeBytes(upper.data(), words::nameCapitals(words::load(at)));
+    for (size_t i = 8; i < length; ++i) upper[i] = toUpper(at[i]);
+    symbols.prefetchUser({upper.data(), length});
+}
 
 }  // namespace
 
@@ -132,6 +149,16 @@ private:
         if (reader_.curChar == LF) consume();
         if (reader_.curChar == FF) consume();
         line().startLine();
+        if (runState().inPass1) lookAhead();
+    }
+
+    void lookAhead()
+    {
+        auto prefetchLabel = [&symbols = symbols()](const uint8_t* at, size_t count) {
+            prefetchClassicLabelAt(at, count, symbols);
+        };
+        LabelLookAhead& look = scanner_.labelLook();
+        if (!lookAheadOneLine(look, reader_, prefetchLabel)) lookAheadForLabels(look, reader_, prefetchLabel);
     }
 
     void takeQueued()

@@ -11,6 +11,7 @@
 #include "symbols/xref_recorder.h"
 #include "scan/reader.h"
 #include "scan/block_runs.h"
+#include "scan/label_look_ahead.h"
 #include "scan/token.h"
 #include "symbols/symbol_table.h"
 
@@ -80,83 +81,11 @@ Conversion convertDigits(const uint8_t* digits, size_t count, unsigned base)
     symbols.prefetch(name);
 }
 
-// The next line feed from `at` on, before `end`, or nullptr. A line is
-// mostly shorter than 32 bytes: sixteen bytes are looked at a time where
-// SSE2 is at hand, which costs less than the call of memchr; the last
-// bytes of the block, fewer than sixteen, are looked at one by one, so
-// that the line end's scan makes no call.
-const uint8_t* nextLineFeed(const uint8_t* at, const uint8_t* end)
-{
-#if defined(__SSE2__)
-    const __m128i lineFeeds = _mm_set1_epi8(LF);
-    for (; end - at >= 16; at += 16) {
-        __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-        auto found = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, lineFeeds)));
-        if (found != 0) return at + std::countr_zero(found);
-    }
-    for (; at < end; ++at)
-        if (*at == LF) return at;
-    return nullptr;
-#else
-    return static_cast<const uint8_t*>(std::memchr(at, LF, static_cast<size_t>(end - at)));
-#endif
-}
-
-// The look-ahead passes over one more line (up to `end`) and asks for the
-// slot of the label after it: false when the rest of the block has no
-// line end.
-[[gnu::always_inline]] inline bool lookOneLineAhead(LabelLookAhead& look, const uint8_t* end, const SymbolTable& symbols)
-{
-    const uint8_t* lineFeed = nextLineFeed(look.at, end);
-    if (lineFeed == nullptr) {
-        // Nothing more to see in this block.
-        look.linesAhead = LABEL_LOOK_LINES;
-        return false;
-    }
-    look.at = lineFeed + 1;
-    ++look.linesAhead;
-    prefetchLabelAt(look.at, static_cast<size_t>(end - look.at), symbols);
-    return true;
-}
-
-// At each line end the look-ahead passes over one more line of the block,
-// the next line feed ending it, and asks for the slot of the label after
-// it, which is then LABEL_LOOK_LINES lines ahead: time enough for a slot
-// at a random place of a large table. It starts again, that many lines
-// ahead, where the scan has caught up with it or the block has changed.
-// The names of the operands are mostly those of lines just before (their
-// slots are in the cache) and are not looked at. Inlined into the line
-// end's scan: a call cost a fifth of it.
-[[gnu::always_inline]] inline void lookAheadForLabels(LabelLookAhead& look, const SourceReader& reader,
-                                                      const SymbolTable& symbols)
-{
-    const uint8_t* here = reader.cursorAfterRead();
-    const uint8_t* end = here + reader.availableAfterRead();
-    if (look.block != reader.blockChanges || look.at < here) {
-        look.block = reader.blockChanges;
-        look.at = here;
-        look.linesAhead = 0;
-    } else {
-        --look.linesAhead;  // the scan has come a line nearer
-    }
-    while (look.linesAhead < LABEL_LOOK_LINES && lookOneLineAhead(look, end, symbols)) {
-    }
-}
-
-// The look-ahead's common step at a line end: it stood LABEL_LOOK_LINES
-// ahead in the block being read, and passes over one more line. Without
-// the loop of the full step the compiler keeps no constants in registers
-// for it, so that the line end saves none: false when the look has to
-// start again (the full step).
-[[gnu::always_inline]] inline bool lookAheadOneLine(LabelLookAhead& look, const SourceReader& reader,
-                                                    const SymbolTable& symbols)
-{
-    const uint8_t* here = reader.cursorAfterRead();
-    if (look.block != reader.blockChanges || look.at < here || look.linesAhead != LABEL_LOOK_LINES) return false;
-    --look.linesAhead;
-    lookOneLineAhead(look, here + reader.availableAfterRead(), symbols);
-    return true;
-}
+// The look-ahead's question at each line it passes.
+struct NativeLabelPrefetch {
+    const SymbolTable& symbols;
+    [[gnu::always_inline]] void operator()(const uint8_t* at, size_t count) const { prefetchLabelAt(at, count, symbols); }
+};
 
 // The characters that begin a name and nothing else: a letter that may
 // prefix a number (B'101') is left to the switch.
@@ -361,16 +290,18 @@ private:
         if (reader_.curChar != LF || reader_.availableAfterRead() <= 2 || JOINS_LINE_END[reader_.cursorAfterRead()[1]])
             return outOfLine<&TokenScan::otherLineEnd>(scanner_);
         reader_.passOverLineFeed();
-        if (state().inPass1 && !lookAheadOneLine(scanner_.labelLook(), reader_, symbols()))
+        if (state().inPass1 && !lookAheadOneLine(scanner_.labelLook(), reader_, prefetchLabel()))
             return outOfLine<&TokenScan::lookAhead>(scanner_);
     }
-    void lookAhead() { lookAheadForLabels(scanner_.labelLook(), reader_, symbols()); }
+    // What the look-ahead asks for at each line it passes.
+    NativeLabelPrefetch prefetchLabel() { return {symbols()}; }
+    void lookAhead() { lookAheadForLabels(scanner_.labelLook(), reader_, prefetchLabel()); }
     void otherLineEnd()
     {
         consume();
         if (reader_.curChar == LF) consume();
         if (reader_.curChar == FF) consume();
-        if (state().inPass1) lookAheadForLabels(scanner_.labelLook(), reader_, symbols());
+        if (state().inPass1) lookAheadForLabels(scanner_.labelLook(), reader_, prefetchLabel());
     }
     void loopAfterBlank()
     {
@@ -868,6 +799,29 @@ template <auto step, class... Args>
 }
 
 }  // namespace
+
+// The next line feed from `at` on, before `end`, or nullptr. A line is
+// mostly shorter than 32 bytes: sixteen bytes are looked at a time where
+// SSE2 is at hand, which costs less than the call of memchr; the last
+// bytes of the block, fewer than sixteen, are looked at one by one, so
+// that the line end's scan makes no call.
+const uint8_t* nextLineFeed(const uint8_t* at, const uint8_t* end)
+{
+#if defined(__SSE2__)
+    const __m128i lineFeeds = _mm_set1_epi8(LF);
+    for (; end - at >= 16; at += 16) {
+        __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+        auto found = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, lineFeeds)));
+        if (found != 0) return at + std::countr_zero(found);
+    }
+    for (; at < end; ++at)
+        if (*at == LF) return at;
+    return nullptr;
+#else
+    return static_cast<const uint8_t*>(std::memchr(at, LF, static_cast<size_t>(end - at)));
+#endif
+}
+
 
 void Scanner::scanNative() { TokenScan(*this).quickScan<false>(); }
 

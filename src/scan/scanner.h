@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/token_codes.h"
+#include "scan/label_look_ahead.h"
 #include "symbols/classic_keywords.h"
 #include "symbols/symbol_name.h"
 
@@ -56,16 +57,6 @@ struct ClassicLine {
     std::array<Queued, 2> queue {};
     uint8_t heldChar = 0;  // a letter read after an accumulator stem that begins the operand
     uint8_t heldColumn = 0;
-};
-
-// Where the look for the labels of the lines ahead stands: in which block
-// (by the reader's count of block changes), at the start of which line,
-// and how many lines ahead of the scan that is.
-constexpr int LABEL_LOOK_LINES = 4;
-struct LabelLookAhead {
-    uint64_t block = 0;
-    const uint8_t* at = nullptr;
-    int linesAhead = 0;
 };
 
 class Scanner {

@@ -32,24 +32,6 @@ constexpr auto DIRECTIVE_ENTRIES = sharedKeywordEntriesOf(DIRECTIVE_ROWS);
 constexpr auto OPERATOR_ENTRIES = sharedKeywordEntriesOf(OPERATOR_ROWS);
 constexpr auto NATIVE_TABLE_ENTRIES = nativeTableEntries();
 
-// Eight characters at a time where the name has them. The last multiply
-// carries every character into the top bits, which pick the slot. Only
-// the slots depend on it, never an output.
-uint32_t hashName(std::string_view upper)
-{
-    constexpr uint64_t MULTIPLIER = 0x9E3779B97F4A7C15ULL;
-    uint64_t hash = 0xCBF29CE484222325ULL;
-    size_t at = 0;
-    for (; at + 8 <= upper.size(); at += 8) {
-        uint64_t chunk;
-        std::memcpy(&chunk, upper.data() + at, 8);
-        hash = (hash ^ chunk) * MULTIPLIER;
-    }
-    for (; at < upper.size(); ++at) hash = (hash ^ static_cast<uint8_t>(upper[at])) * MULTIPLIER;
-    hash ^= hash >> 32;
-    return static_cast<uint32_t>((hash * MULTIPLIER) >> 32) | 1u;  // never an empty slot's
-}
-
 size_t bucketOf(const SymbolName& name)
 {
     return static_cast<size_t>(BUCKET_CLASS[static_cast<uint8_t>(name[0])]) * BUCKET_CLASSES +
@@ -422,7 +404,7 @@ SymbolName paddedName(std::string_view upper)
 SymbolRef SymbolTable::lookupUser(std::string_view upper, std::string_view spelling, bool insert)
 {
     if (upper.size() > LONG_NAME_LENGTH) upper = upper.substr(0, LONG_NAME_LENGTH);
-    uint32_t hash = hashName(upper);
+    uint32_t hash = hashUserName(upper);
     size_t slot = 0;
     SymbolRef found = userIndex_.find(hash, [&](SymbolRef ref) { return upperName(ref) == upper; }, slot);
     if (found != NO_SYMBOL || !insert) return found;

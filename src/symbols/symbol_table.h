@@ -246,6 +246,9 @@ public:
     // inserts it when it is absent and `insert` is set, with `spelling` (the
     // name as written) as the spelling shown until a definition gives one.
     SymbolRef lookupUser(std::string_view upper, std::string_view spelling, bool insert);
+    // Starts bringing the index slot of the user's name `upper` into the
+    // cache, for a lookupUser of it a while later (see prefetch).
+    void prefetchUser(std::string_view upper) const { userIndex_.prefetch(hashUserName(upper)); }
     // The spelling of the name's first definition: the first call wins.
     void setDefinitionSpelling(SymbolRef ref, std::string_view spelling);
     // A user name of the classic syntax, upper case and as shown; for any
@@ -334,6 +337,24 @@ private:
     static uint32_t hashOfKey(uint64_t key)
     {
         return static_cast<uint32_t>((key * 0x9E3779B97F4A7C15ULL) >> 32) | 1u;
+    }
+    // The hash of a user's name: eight characters at a time where the name
+    // has them. The last multiply carries every character into the top
+    // bits, which pick the slot. Only the slots depend on it, never an
+    // output.
+    static uint32_t hashUserName(std::string_view upper)
+    {
+        constexpr uint64_t MULTIPLIER = 0x9E3779B97F4A7C15ULL;
+        uint64_t hash = 0xCBF29CE484222325ULL;
+        size_t at = 0;
+        for (; at + 8 <= upper.size(); at += 8) {
+            uint64_t chunk;
+            std::memcpy(&chunk, upper.data() + at, 8);
+            hash = (hash ^ chunk) * MULTIPLIER;
+        }
+        for (; at < upper.size(); ++at) hash = (hash ^ static_cast<uint8_t>(upper[at])) * MULTIPLIER;
+        hash ^= hash >> 32;
+        return static_cast<uint32_t>((hash * MULTIPLIER) >> 32) | 1u;  // never an empty slot's
     }
     SymbolRef insertName(const SymbolName& name, uint32_t hash, size_t slot);
     bool releaseDirective(SymbolRef ref);

@@ -111,6 +111,60 @@ TEST(ClassicScanner, TheFieldsOfALine)
     });
 }
 
+// Every token of a classic source, each as one line of text (blank ones
+// too), and the diagnostics at the end; the tokens of the first `skippedLines` lines are
+// left out.
+std::vector<std::string> classicTrace(const std::string& source, uint32_t skippedLines)
+{
+    Pass1 p(source, testing::asm685(), SourceSyntax::Motorola);
+    std::vector<std::string> trace;
+    bool lineStart = true;
+    for (int guard = 0; guard < 10000; ++guard) {
+        // The statement loop starts each line's columns again.
+        if (lineStart) p->reader.setColumn(0);
+        scanToken(*p);
+        const Token& t = p.token();
+        lineStart = t.code == TK_EOL;
+        uint32_t lineFeeds = p->reader.lineFeedsRead;
+        if (lineFeeds < skippedLines || (lineFeeds == skippedLines && t.code == TK_EOL && skippedLines > 0 && trace.empty()))
+            continue;
+        trace.push_back(std::to_string(t.code) + " col " + std::to_string(t.column) + " value " +
+                        std::to_string(t.value) + " sym " + std::to_string(t.sym) + " text " +
+                        std::string(t.textView()) + " line feeds " + std::to_string(lineFeeds - skippedLines));
+        if (t.code == TK_EOF) break;
+    }
+    for (const Diag& d : p.diagnostics()) trace.push_back("diagnostic " + std::to_string(d.code) + " at " + std::to_string(d.column));
+    return trace;
+}
+
+// The line end looks a few lines ahead for the labels in column 1, inside
+// the block only: wherever the block ends, every token comes out the same.
+TEST(ClassicScanner, TokensDoNotDependOnWhereTheBlockEnds)
+{
+    const std::string lines =
+        "LOOP    LDA     #$10 comment\n"
+        "SHORT: NOP\n"
+        "  LDA 5,X\r\n"
+        "A\n"
+        "VERYLONGLABELNAME_WITH.MORE$CHARS_THAN_THIRTY_TWO EQU 1\n"
+        "* comment\n"
+        "lower_case_label1 BNE LOOP\n"
+        "123 NOP\n"
+        "\n\x0c\n"
+        "EIGHTCHR STA SHORT\n"
+        "NINECHARS FCB 1,2,\"a;b\"\n"
+        "L0000009 BRSET   3,PORT,L0000009\n"
+        "X\n";
+    const std::string padding(40, ' ');
+    std::vector<std::string> reference = classicTrace(lines + padding, 0);
+    ASSERT_GT(reference.size(), 50u);
+    for (size_t shift = 1; shift <= lines.size() + 20; ++shift) {
+        SCOPED_TRACE("the block ends " + std::to_string(shift) + " bytes into the lines");
+        std::string filler = "*" + std::string(SOURCE_BLOCK_SIZE - shift - 2, 'x') + "\n";
+        ASSERT_EQ(classicTrace(filler + lines + padding, 1), reference);
+    }
+}
+
 TEST(ClassicScanner, NamesAreTheUsersOutsideTheOpcodeField)
 {
     checkScans({
