@@ -62,30 +62,30 @@ bool writingBehindPays()
     return std::thread::hardware_concurrency() > 1;
 }
 
-template <class Ready> void WriteBehind::awaitWriter(std::unique_lock<std::mutex>& lock, Ready ready)
+template <class Ready>
+void WriteBehind::awaitOtherSide(std::unique_lock<std::mutex>& lock, const std::atomic<uint64_t>& otherChanges,
+                                 std::chrono::microseconds spin, bool& asleep, std::condition_variable& woken,
+                                 Ready ready)
 {
     if (ready()) return;
-    uint64_t seen = writerChanges_.load(std::memory_order_relaxed);
+    uint64_t seen = otherChanges.load(std::memory_order_relaxed);
     lock.unlock();
-    spinWhile([&] { return writerChanges_.load(std::memory_order_acquire) == seen; }, CALLER_SPIN);
+    spinWhile([&] { return otherChanges.load(std::memory_order_acquire) == seen; }, spin);
     lock.lock();
     if (ready()) return;
-    callerAsleep_ = true;
-    blockWritten_.wait(lock, ready);
-    callerAsleep_ = false;
+    asleep = true;
+    woken.wait(lock, ready);
+    asleep = false;
+}
+
+template <class Ready> void WriteBehind::awaitWriter(std::unique_lock<std::mutex>& lock, Ready ready)
+{
+    awaitOtherSide(lock, writerChanges_, CALLER_SPIN, callerAsleep_, blockWritten_, ready);
 }
 
 template <class Ready> void WriteBehind::awaitCaller(std::unique_lock<std::mutex>& lock, Ready ready)
 {
-    if (ready()) return;
-    uint64_t seen = callerChanges_.load(std::memory_order_relaxed);
-    lock.unlock();
-    spinWhile([&] { return callerChanges_.load(std::memory_order_acquire) == seen; }, WRITER_SPIN);
-    lock.lock();
-    if (ready()) return;
-    writerAsleep_ = true;
-    blockQueued_.wait(lock, ready);
-    writerAsleep_ = false;
+    awaitOtherSide(lock, callerChanges_, WRITER_SPIN, writerAsleep_, blockQueued_, ready);
 }
 
 void WriteBehind::wakeWriter(Wake wake)

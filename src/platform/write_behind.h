@@ -15,6 +15,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <cstddef>
@@ -67,6 +68,9 @@ private:
     // Each side waits for the other a little before it sleeps: a block
     // takes the writer microseconds, and the next one comes about as soon,
     // so that most waits end without a system call on either side.
+    template <class Ready>
+    void awaitOtherSide(std::unique_lock<std::mutex>& lock, const std::atomic<uint64_t>& otherChanges,
+                        std::chrono::microseconds spin, bool& asleep, std::condition_variable& woken, Ready ready);
     template <class Ready> void awaitWriter(std::unique_lock<std::mutex>& lock, Ready ready);
     template <class Ready> void awaitCaller(std::unique_lock<std::mutex>& lock, Ready ready);
     // After a change the other side waits for (under the lock). A block

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "scan/reader.h"
 #include "statements/asm_state.h"
 #include "statements/labels.h"
 #include "statements/statements.h"
@@ -103,5 +104,23 @@ public:
     std::unique_ptr<AsmState> state;
 
 };
+
+// Scans `lines` (with blanks after them) once from the start of the source
+// and then with the first block ending at every byte of them and a little
+// past, a comment line (starting with `comment`) filling the block before
+// them: `trace(source, linesBefore)` must describe the tokens the same way
+// every time, and describe at least `leastEntries` of them.
+template <class Trace>
+void expectSameTokensWhereverTheBlockEnds(const std::string& lines, char comment, size_t leastEntries, Trace trace)
+{
+    const std::string padding(40, ' ');
+    std::vector<std::string> reference = trace(lines + padding, 0);
+    ASSERT_GT(reference.size(), leastEntries);
+    for (size_t shift = 1; shift <= lines.size() + 20; ++shift) {
+        SCOPED_TRACE("the block ends " + std::to_string(shift) + " bytes into the lines");
+        std::string filler = comment + std::string(SOURCE_BLOCK_SIZE - shift - 2, 'x') + "\n";
+        ASSERT_EQ(trace(filler + lines + padding, 1), reference);
+    }
+}
 
 }  // namespace xasm::testing

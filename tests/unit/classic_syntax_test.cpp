@@ -155,14 +155,7 @@ TEST(ClassicScanner, TokensDoNotDependOnWhereTheBlockEnds)
         "NINECHARS FCB 1,2,\"a;b\"\n"
         "L0000009 BRSET   3,PORT,L0000009\n"
         "X\n";
-    const std::string padding(40, ' ');
-    std::vector<std::string> reference = classicTrace(lines + padding, 0);
-    ASSERT_GT(reference.size(), 50u);
-    for (size_t shift = 1; shift <= lines.size() + 20; ++shift) {
-        SCOPED_TRACE("the block ends " + std::to_string(shift) + " bytes into the lines");
-        std::string filler = "*" + std::string(SOURCE_BLOCK_SIZE - shift - 2, 'x') + "\n";
-        ASSERT_EQ(classicTrace(filler + lines + padding, 1), reference);
-    }
+    testing::expectSameTokensWhereverTheBlockEnds(lines, '*', 50, classicTrace);
 }
 
 TEST(ClassicScanner, NamesAreTheUsersOutsideTheOpcodeField)

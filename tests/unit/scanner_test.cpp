@@ -429,16 +429,7 @@ TEST(Scanner, TokensDoNotDependOnWhereTheBlockEnds)
         "VERYLONGLABEL: .EQU VERYLONGNAME1,$123456789ABCDEF0,0\n"
         "        .DW     ANOTHERLONGNAME\n"
         "        .DB     \"a plain string\",\"\",'A','\\t','\"',''','ab',\"'\"\n";
-    const std::string padding(40, ' ');
-    std::vector<std::string> reference = tokenTrace(lines + padding, 0);
-    ASSERT_GT(reference.size(), 100u);
-    for (size_t shift = 1; shift <= lines.size() + 20; ++shift) {
-        SCOPED_TRACE("the block ends " + std::to_string(shift) + " bytes into the lines");
-        // A comment line that leaves `shift` bytes of the first block to
-        // the lines.
-        std::string filler = ";" + std::string(SOURCE_BLOCK_SIZE - shift - 2, 'x') + "\n";
-        ASSERT_EQ(tokenTrace(filler + lines + padding, 1), reference);
-    }
+    testing::expectSameTokensWhereverTheBlockEnds(lines, ';', 100, tokenTrace);
 }
 
 }  // namespace

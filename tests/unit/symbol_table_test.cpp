@@ -28,6 +28,24 @@ std::vector<std::string> pageOrder(SymbolTable& table)
 using Reported = std::vector<testing::ConsoleDiagnostic>;
 const std::string REDEFINED = "attempt to redefine symbol";
 
+// Defines "A0" and `number` in `digits` digits, with the number as its
+// value: all such names share one bucket (their first two characters).
+void defineNumberedName(SymbolTable& table, unsigned number, size_t digits)
+{
+    std::string text = std::to_string(number);
+    SymbolRecord& record = table[table.lookup(makeName("A0" + std::string(digits - text.size(), '0') + text), true)];
+    record.kind = TK_SYMBOL;
+    record.value = static_cast<uint16_t>(number);
+}
+
+// The pages list the names 0 to `names` - 1 of defineNumberedName in order.
+void expectListedInNumberOrder(SymbolTable& table, unsigned names)
+{
+    ListedSymbols listed = table.symbolsInPageOrder();
+    ASSERT_EQ(listed.size(), names);
+    for (unsigned i = 0; i < names; ++i) ASSERT_EQ(listed[i].value(), i) << "name " << i;
+}
+
 TEST(SymbolTable, ListsUserSymbolsByBucketThenByName)
 {
     SymbolTable table;
@@ -52,16 +70,8 @@ TEST(SymbolTable, ListsALargeBucketByName)
 {
     SymbolTable table;
     constexpr unsigned NAMES = 40000;
-    for (unsigned i = 0; i < NAMES; ++i) {
-        unsigned number = (i * 7919u) % NAMES;  // every number once, out of order
-        std::string digits = std::to_string(number);
-        SymbolRecord& record = table[table.lookup(makeName("A0" + std::string(5 - digits.size(), '0') + digits), true)];
-        record.kind = TK_SYMBOL;
-        record.value = static_cast<uint16_t>(number);
-    }
-    ListedSymbols listed = table.symbolsInPageOrder();
-    ASSERT_EQ(listed.size(), NAMES);
-    for (unsigned i = 0; i < NAMES; ++i) ASSERT_EQ(listed[i].value(), i) << i;
+    for (unsigned i = 0; i < NAMES; ++i) defineNumberedName(table, (i * 7919u) % NAMES, 5);  // each once, out of order
+    expectListedInNumberOrder(table, NAMES);
 }
 
 // Names that come nearly in order (each a few places from its own) are put
@@ -75,15 +85,9 @@ TEST(SymbolTable, ListsABucketNamedNearlyInOrder)
         std::vector<unsigned> numbers(NAMES);
         std::iota(numbers.begin(), numbers.end(), 0u);
         for (unsigned at = 10; at + distance < NAMES; at += 40) std::swap(numbers[at], numbers[at + distance]);
-        for (unsigned number : numbers) {
-            std::string digits = std::to_string(number);
-            SymbolRecord& record = table[table.lookup(makeName("A0" + std::string(3 - digits.size(), '0') + digits), true)];
-            record.kind = TK_SYMBOL;
-            record.value = static_cast<uint16_t>(number);
-        }
-        ListedSymbols listed = table.symbolsInPageOrder();
-        ASSERT_EQ(listed.size(), NAMES);
-        for (unsigned i = 0; i < NAMES; ++i) ASSERT_EQ(listed[i].value(), i) << distance;
+        for (unsigned number : numbers) defineNumberedName(table, number, 3);
+        SCOPED_TRACE("names swapped " + std::to_string(distance) + " places apart");
+        expectListedInNumberOrder(table, NAMES);
     }
 }
 
