@@ -264,6 +264,9 @@ void WriteBehind::work()
         writing_ = true;
         lock.unlock();
         writeOut(block);
+        // The disk's work starts here, beside the run, not in the rename
+        // that puts the file in place.
+        if (!block.failure) block.file->startWriteback();
         lock.lock();
         writing_ = false;
         halted_ = block.failure || block.written != block.bytes.size();

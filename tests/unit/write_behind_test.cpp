@@ -7,6 +7,7 @@
 // failing writes at every point.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <mutex>
@@ -46,6 +47,8 @@ public:
     size_t writeAt(uint64_t, const void*, size_t size) override { return size; }
     void rewind() override {}
     void close() override {}
+    void startWriteback() override { ++writebacks_; }
+    int writebacks() const { return writebacks_.load(); }
 
     void log(const std::string& event)
     {
@@ -61,6 +64,7 @@ public:
 private:
     std::vector<Outcome> script_;
     size_t writes_ = 0;
+    std::atomic<int> writebacks_ {0};
     std::mutex mutex_;
     std::string events_;
 };
@@ -131,6 +135,28 @@ TEST(WriteBehindQueueOnAThread, AFileReleasedWithBlocksQueuedHasThemWrittenAndKe
     queue.release(file);
     EXPECT_EQ(file.events(), "w1 w2");
     EXPECT_THROW(queue.settle(), IoError);
+}
+
+// The writer starts the disk's work on what each block left, a short one
+// too, but not after a write that failed, which ends the queue.
+TEST(WriteBehindQueueOnAThread, TheWriterStartsTheWritebackAfterEachBlockThatWentIn)
+{
+    ScriptedFile file({Outcome::Whole, Outcome::Short, Outcome::Whole, Outcome::Fails});
+    WriteBehind queue(true);
+    std::string block(100, 'x');
+    for (int i = 0; i < 6; ++i) queue.submit(file, block.data(), block.size(), [](size_t, const File&) {});
+    EXPECT_THROW(queue.settle(), IoError);
+    EXPECT_EQ(file.events(), "w1 w2 w3 w4");
+    EXPECT_EQ(file.writebacks(), 3);
+}
+
+// Without a thread the run's own thread would do that work: it is left to the rename.
+TEST(WriteBehindQueueWithoutAThread, NoWritebackIsStartedAhead)
+{
+    ScriptedFile file({});
+    WriteBehind queue(false);
+    writeBlocks(queue, file, 3);
+    EXPECT_EQ(file.writebacks(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(ThreadOrNot, WriteBehindQueue, ::testing::Bool(),
