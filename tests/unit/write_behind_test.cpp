@@ -7,9 +7,12 @@
 // failing writes at every point.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <mutex>
+#include <span>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -131,6 +134,80 @@ TEST(WriteBehindQueueOnAThread, AFileReleasedWithBlocksQueuedHasThemWrittenAndKe
     queue.release(file);
     EXPECT_EQ(file.events(), "w1 w2");
     EXPECT_THROW(queue.settle(), IoError);
+}
+
+// A file that takes a run of blocks in one gathered write, as a file of the
+// system does, and that is full after `room` bytes: a write there comes up
+// short, or with `fails` throws. Each gathered write is logged with the
+// number of the block it begins with: the one after the block the last
+// write ended in.
+class GatheringFile : public ScriptedFile {
+public:
+    GatheringFile(size_t room, bool fails) : ScriptedFile({}), room_(room), fails_(fails) {}
+
+    void writeParts(std::span<const WritePart> parts, size_t& written) override
+    {
+        log("g" + std::to_string(blocksTaken_ + 1));
+        written = 0;
+        for (const WritePart& part : parts) {
+            size_t took = std::min(part.size, room_ - size_);
+            size_ += took;
+            written += took;
+            ++blocksTaken_;
+            if (took == part.size) continue;
+            if (fails_) throw IoError(RTE_DISK_WRITE, "write", path(), "Input/output error");
+            return;
+        }
+    }
+
+private:
+    size_t room_;
+    bool fails_;
+    size_t size_ = 0;
+    size_t blocksTaken_ = 0;
+};
+
+// Checks that `events` begins with gathered writes from block 1 on, each
+// beginning past the last, none past block `last`, and returns the rest.
+std::string afterGatheredWritesUpTo(const std::string& events, int last)
+{
+    std::istringstream words(events);
+    std::string rest;
+    int next = 1;
+    for (std::string word; words >> word;) {
+        if (!rest.empty() || word[0] != 'g') {
+            rest += (rest.empty() ? "" : " ") + word;
+            continue;
+        }
+        int first = std::stoi(word.substr(1));
+        if (next == 1)
+            EXPECT_EQ(first, 1) << events;
+        else
+            EXPECT_GE(first, next) << events;
+        EXPECT_LE(first, last) << events;
+        next = first + 1;
+    }
+    return rest;
+}
+
+TEST_P(WriteBehindQueue, AGatheredWriteCutShortReportsTheBlockItStoppedInBeforeTheNextIsWritten)
+{
+    // Ten blocks and half of the eleventh fit; the rest come up empty, each
+    // tried once, after the report of the one before.
+    GatheringFile file(1050, false);
+    WriteBehind queue(GetParam());
+    writeBlocks(queue, file, 40);
+    std::string expected = "short11";
+    for (int i = 12; i <= 40; ++i) expected += " g" + std::to_string(i) + " short" + std::to_string(i);
+    EXPECT_EQ(afterGatheredWritesUpTo(file.events(), 11), expected);
+}
+
+TEST_P(WriteBehindQueue, AGatheredWriteThatFailsEndsTheQueueAtTheBlockItFailedIn)
+{
+    GatheringFile file(1050, true);
+    WriteBehind queue(GetParam());
+    EXPECT_THROW(writeBlocks(queue, file, 40), IoError);
+    EXPECT_EQ(afterGatheredWritesUpTo(file.events(), 11), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(ThreadOrNot, WriteBehindQueue, ::testing::Bool(),
