@@ -2,8 +2,10 @@
 // The I/O floor of one assembly: what any two-pass assembler of the same
 // design must at least spend in the kernel. It reads the source twice and
 // writes a listing and an object file of the sizes the assembler wrote, all
-// in the 8192-byte blocks that the assemblers read and write, and does
-// nothing else with the bytes.
+// in 8192-byte blocks, the size of the assemblers' buffers, and does nothing
+// else with the bytes. (The assemblers hand the system several of their
+// output blocks in one gathered write, which costs it less: the floor is
+// kept as it was measured from the start, so that the figures stay comparable.)
 //
 //     io_floor SOURCE LISTING LISTING_BYTES OBJECT OBJECT_BYTES
 //

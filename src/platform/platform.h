@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -64,6 +65,12 @@ class File;
 // shortWriteReason are what reports give).
 using WriteCompletion = std::function<void(size_t written, const File& file)>;
 
+// One buffer of a gathered write (File::writeParts).
+struct WritePart {
+    const void* data = nullptr;
+    size_t size = 0;
+};
+
 // An open file. Reads and writes report failures by throwing IoError, except
 // that a write which runs out of space returns the number of bytes it did
 // write: callers decide whether a short write is fatal.
@@ -83,6 +90,21 @@ public:
     {
         size_t written = write(buffer, size);
         done(written, *this);
+    }
+    // Writes `parts` to the end of the file one after another, as write()
+    // would each in turn, and stops after the first that does not go in
+    // whole; `written` counts the bytes that went in, also when it throws.
+    // A file of the system hands them over in as few calls as it can: the
+    // kernel takes one large write for much less than the same bytes in
+    // small ones.
+    virtual void writeParts(std::span<const WritePart> parts, size_t& written)
+    {
+        written = 0;
+        for (const WritePart& part : parts) {
+            size_t took = write(part.data, part.size);
+            written += took;
+            if (took != part.size) return;
+        }
     }
     virtual void rewind() = 0;
     virtual void close() = 0;

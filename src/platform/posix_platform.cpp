@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "platform/posix_platform.h"
 
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
@@ -13,6 +14,7 @@
 #include <set>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 namespace xasm {
@@ -63,6 +65,9 @@ bool writeAll(int fd, const char* data, size_t size)
     }
     return true;
 }
+
+// The buffers of one gathered write system call.
+constexpr int GATHERED_PARTS = 16;
 
 // ---------------------------------------------------------------------------
 // Pending outputs as the signal handler sees them. A signal may come at any
@@ -196,6 +201,46 @@ public:
         return done;
     }
 
+    // The loop of write, over several buffers: a short or failed write stops
+    // it where write would have stopped.
+    void writeParts(std::span<const WritePart> parts, size_t& written) override
+    {
+        written = 0;
+        size_t first = 0;
+        size_t doneOfFirst = 0;
+        while (first < parts.size()) {
+            std::array<iovec, GATHERED_PARTS> vectors;
+            int count = 0;
+            for (size_t part = first; part < parts.size() && count < GATHERED_PARTS; ++part, ++count) {
+                size_t skip = part == first ? doneOfFirst : 0;
+                vectors[count].iov_base = const_cast<char*>(static_cast<const char*>(parts[part].data) + skip);
+                vectors[count].iov_len = parts[part].size - skip;
+            }
+            ssize_t n = ::writev(fd_, vectors.data(), count);
+            if (n < 0) {
+                if (errno == EINTR) continue;
+                if (errno == ENOSPC || errno == EFBIG || errno == EDQUOT) {
+                    shortErrno_ = errno;
+                    return;
+                }
+                fail("write", RTE_DISK_WRITE);
+            }
+            if (n == 0) return;
+            written += static_cast<size_t>(n);
+            position_ += static_cast<uint64_t>(n);
+            for (auto left = static_cast<size_t>(n); first < parts.size();) {
+                size_t rest = parts[first].size - doneOfFirst;
+                if (left < rest) {
+                    doneOfFirst += left;
+                    break;
+                }
+                left -= rest;
+                ++first;
+                doneOfFirst = 0;
+            }
+        }
+    }
+
     size_t readAt(uint64_t offset, void* buffer, size_t size) override
     {
         size_t done = 0;
@@ -273,7 +318,7 @@ private:
 
     int fd_;
     int shortErrno_ = ENOSPC;
-    uint64_t position_ = 0;  // where write() goes on
+    uint64_t position_ = 0;  // where the next write goes
     uint64_t writebackStarted_ = 0;  // the bytes before it are on their way to the disk
 };
 

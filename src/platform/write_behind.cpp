@@ -32,9 +32,10 @@ private:
 // as to leave the processor to the run where the two have to share one.
 constexpr auto CALLER_SPIN = std::chrono::microseconds(100);
 constexpr auto WRITER_SPIN = std::chrono::microseconds(20);
-// A sleeping writer is woken for this many blocks at once, or when the run
-// waits for it: each wake is a system call of the run.
-constexpr size_t WAKE_BATCH = 4;
+// The writer waits for this many blocks before it writes, unless the run
+// waits for it: a larger write costs the kernel less per byte, and each wake
+// of a sleeping writer is a system call of the run.
+constexpr size_t WAKE_BATCH = 8;
 
 // Spins while `unchanged` holds, for `limit` at most.
 template <class Unchanged> void spinWhile(Unchanged unchanged, std::chrono::microseconds limit)
@@ -136,11 +137,12 @@ bool WriteBehind::writerRunning()
 void WriteBehind::submit(File& file, const void* data, size_t size, WriteCompletion done)
 {
     if (deferred_) settle();
-    if (ended_ || !writerRunning()) {
+    if (ended_) {
         size_t written = file.write(data, size);
         done(written, file);
         return;
     }
+    writerRunning();
     runCompletions(false);
     std::unique_lock lock(mutex_);
     Block block;
@@ -195,8 +197,14 @@ void WriteBehind::runCompletions(bool all)
         if (written_ == 0) {
             bool enough = all ? blocks_.empty() : blocks_.size() < MAX_BLOCKS_IN_FLIGHT;
             if (enough) return;
-            wakeWriter(Wake::Now);
-            awaitWriter(lock, [this] { return written_ > 0; });
+            if (writer_ == Writer::Running) {
+                callerWaiting_ = true;
+                wakeWriter(Wake::Now);
+                awaitWriter(lock, [this] { return written_ > 0; });
+                callerWaiting_ = false;
+            } else {
+                writeNextRun(lock, Writeback::LeaveToRename);
+            }
             continue;
         }
         Block block = std::move(blocks_.front());
@@ -242,38 +250,81 @@ void WriteBehind::abandon()
     written_ = 0;
 }
 
-void WriteBehind::writeOut(Block& block)
+bool WriteBehind::runWanted() const
 {
-    try {
-        block.written = block.file->write(block.bytes.data(), block.bytes.size());
-    } catch (...) {
-        block.failure = std::current_exception();
-    }
+    size_t unwritten = blocks_.size() - written_;
+    return unwritten >= WAKE_BATCH || (unwritten > 0 && callerWaiting_);
 }
 
-// The writer thread. The block it writes is one the calling thread leaves
-// alone until it is counted as written; a deque keeps it in place while
-// later blocks are added.
+size_t WriteBehind::nextRun(std::array<Block*, MOST_BLOCKS_IN_A_RUN>& run)
+{
+    size_t count = 0;
+    File* file = blocks_[written_].file;
+    for (size_t at = written_; at < blocks_.size() && count < run.size() && blocks_[at].file == file; ++at)
+        run[count++] = &blocks_[at];
+    return count;
+}
+
+size_t WriteBehind::writeOut(std::span<Block* const> run)
+{
+    std::array<WritePart, MOST_BLOCKS_IN_A_RUN> parts;
+    for (size_t at = 0; at < run.size(); ++at) parts[at] = {run[at]->bytes.data(), run[at]->bytes.size()};
+    size_t written = 0;
+    std::exception_ptr failure;
+    try {
+        run.front()->file->writeParts(std::span(parts.data(), run.size()), written);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    // The bytes that went in are those of the first blocks; the block they
+    // end in is where the file stopped, the first one that failed or came up short.
+    size_t start = 0;
+    for (size_t at = 0; at < run.size(); ++at) {
+        Block& block = *run[at];
+        size_t end = start + block.bytes.size();
+        bool whole = written >= end && !(failure && at + 1 == run.size());
+        if (!whole) {
+            if (failure)
+                block.failure = failure;
+            else
+                block.written = written - start;
+            return at + 1;
+        }
+        block.written = block.bytes.size();
+        start = end;
+    }
+    return run.size();
+}
+
+// The writer thread. The blocks it writes are ones the calling thread
+// leaves alone until they are counted as written; a deque keeps them in
+// place while later blocks are added.
 void WriteBehind::work()
 {
     std::unique_lock lock(mutex_);
     for (;;) {
-        awaitCaller(lock, [this] { return stopping_ || (!halted_ && written_ < blocks_.size()); });
+        awaitCaller(lock, [this] { return stopping_ || (!halted_ && runWanted()); });
         if (stopping_) return;
-        Block& block = blocks_[written_];
-        writing_ = true;
-        lock.unlock();
-        writeOut(block);
-        // The disk's work starts here, beside the run, not in the rename
-        // that puts the file in place.
-        if (!block.failure) block.file->startWriteback();
-        lock.lock();
-        writing_ = false;
-        halted_ = block.failure || block.written != block.bytes.size();
-        spareBuffers_.push_back(std::move(block.bytes));
-        ++written_;
+        writeNextRun(lock, Writeback::Start);
         wakeCaller();
     }
+}
+
+void WriteBehind::writeNextRun(std::unique_lock<std::mutex>& lock, Writeback writeback)
+{
+    std::array<Block*, MOST_BLOCKS_IN_A_RUN> run;
+    size_t count = nextRun(run);
+    writing_ = true;
+    lock.unlock();
+    size_t done = writeOut(std::span(run.data(), count));
+    // Beside the run, rather than in the rename that puts the file in place.
+    if (writeback == Writeback::Start && !run[done - 1]->failure) run.front()->file->startWriteback();
+    lock.lock();
+    writing_ = false;
+    const Block& last = *run[done - 1];
+    halted_ = last.failure || last.written != last.bytes.size();
+    for (size_t at = 0; at < done; ++at) spareBuffers_.push_back(std::move(run[at]->bytes));
+    written_ += done;
 }
 
 // A file of the platform: a pending output's block writes go to the queue

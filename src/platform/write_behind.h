@@ -14,6 +14,7 @@
 // results.
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -23,6 +24,7 @@
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <thread>
 #include <vector>
 
@@ -32,8 +34,9 @@ namespace xasm {
 
 class WriteBehind {
 public:
-    // Without `threaded`, or when no thread can be started, every block is
-    // written at once, as File::writeThen does by itself.
+    // Without `threaded`, or when no thread can be started, the calling
+    // thread writes the queued blocks itself, a run at a time, when the
+    // queue is full or settled.
     explicit WriteBehind(bool threaded = true);
     ~WriteBehind();
     WriteBehind(const WriteBehind&) = delete;
@@ -51,7 +54,10 @@ public:
     // is kept for the next settle, as a destructor may not throw.
     void release(const File& file) noexcept;
 
-    static constexpr size_t MAX_BLOCKS_IN_FLIGHT = 16;
+    static constexpr size_t MAX_BLOCKS_IN_FLIGHT = 32;
+    // The writer hands the blocks of one file that follow each other in the
+    // queue to the file at once (File::writeParts), this many at most.
+    static constexpr size_t MOST_BLOCKS_IN_A_RUN = 16;
 
 private:
     struct Block {
@@ -78,7 +84,21 @@ private:
     enum class Wake { Now, InABatch };
     void wakeWriter(Wake wake);
     void wakeCaller();
-    static void writeOut(Block& block);
+    // Whether the writer has enough to write, or the run waits for it.
+    bool runWanted() const;
+    // The run of blocks the writer takes next: those of the first unwritten
+    // block's file that follow it (under the lock).
+    size_t nextRun(std::array<Block*, MOST_BLOCKS_IN_A_RUN>& run);
+    // Writes the next run, on the writer thread or, without one, on the
+    // calling thread when the queue is full or settled (under the lock,
+    // which it leaves while it writes).
+    // The writer thread starts the disk's work on what it wrote; the run's
+    // own thread leaves that to the rename, as it would wait for it either way.
+    enum class Writeback { Start, LeaveToRename };
+    void writeNextRun(std::unique_lock<std::mutex>& lock, Writeback writeback);
+    // Writes the run and returns how many of its blocks are done: all, or
+    // up to the one that did not go in whole.
+    static size_t writeOut(std::span<Block* const> run);
     // Runs the completions of the blocks written so far; with `all`, until
     // none is queued, else until there is room for one more.
     void runCompletions(bool all);
@@ -95,6 +115,7 @@ private:
     bool writing_ = false;  // the writer is on a block
     bool stopping_ = false;
     bool writerAsleep_ = false;
+    bool callerWaiting_ = false;  // for a block written: the writer takes a short run
     bool callerAsleep_ = false;
     std::vector<std::vector<char>> spareBuffers_;
     // Changed under the lock and read without it while a side spins: only a

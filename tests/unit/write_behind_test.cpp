@@ -7,10 +7,13 @@
 // failing writes at every point.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <functional>
 #include <mutex>
+#include <span>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -137,17 +140,96 @@ TEST(WriteBehindQueueOnAThread, AFileReleasedWithBlocksQueuedHasThemWrittenAndKe
     EXPECT_THROW(queue.settle(), IoError);
 }
 
-// The writer starts the disk's work on what each block left, a short one
-// too, but not after a write that failed, which ends the queue.
-TEST(WriteBehindQueueOnAThread, TheWriterStartsTheWritebackAfterEachBlockThatWentIn)
+// A file that takes a run of blocks in one gathered write, as a file of the
+// system does, and that is full after `room` bytes: a write there comes up
+// short, or with `fails` throws. Each gathered write is logged with the
+// number of the block it begins with: the one after the block the last
+// write ended in.
+class GatheringFile : public ScriptedFile {
+public:
+    GatheringFile(size_t room, bool fails) : ScriptedFile({}), room_(room), fails_(fails) {}
+
+    void writeParts(std::span<const WritePart> parts, size_t& written) override
+    {
+        log("g" + std::to_string(blocksTaken_ + 1));
+        written = 0;
+        for (const WritePart& part : parts) {
+            size_t took = std::min(part.size, room_ - size_);
+            size_ += took;
+            written += took;
+            ++blocksTaken_;
+            if (took == part.size) continue;
+            if (fails_) throw IoError(RTE_DISK_WRITE, "write", path(), "Input/output error");
+            return;
+        }
+    }
+
+private:
+    size_t room_;
+    bool fails_;
+    size_t size_ = 0;
+    size_t blocksTaken_ = 0;
+};
+
+// Checks that `events` begins with gathered writes from block 1 on, each
+// beginning past the last, none past block `last`, and returns the rest.
+std::string afterGatheredWritesUpTo(const std::string& events, int last)
 {
-    ScriptedFile file({Outcome::Whole, Outcome::Short, Outcome::Whole, Outcome::Fails});
+    std::istringstream words(events);
+    std::string rest;
+    int next = 1;
+    for (std::string word; words >> word;) {
+        if (!rest.empty() || word[0] != 'g') {
+            rest += (rest.empty() ? "" : " ") + word;
+            continue;
+        }
+        int first = std::stoi(word.substr(1));
+        if (next == 1)
+            EXPECT_EQ(first, 1) << events;
+        else
+            EXPECT_GE(first, next) << events;
+        EXPECT_LE(first, last) << events;
+        next = first + 1;
+    }
+    return rest;
+}
+
+TEST_P(WriteBehindQueue, AGatheredWriteCutShortReportsTheBlockItStoppedInBeforeTheNextIsWritten)
+{
+    // Ten blocks and half of the eleventh fit; the rest come up empty, each
+    // tried once, after the report of the one before.
+    GatheringFile file(1050, false);
+    WriteBehind queue(GetParam());
+    writeBlocks(queue, file, 40);
+    std::string expected = "short11";
+    for (int i = 12; i <= 40; ++i) expected += " g" + std::to_string(i) + " short" + std::to_string(i);
+    EXPECT_EQ(afterGatheredWritesUpTo(file.events(), 11), expected);
+}
+
+TEST_P(WriteBehindQueue, AGatheredWriteThatFailsEndsTheQueueAtTheBlockItFailedIn)
+{
+    GatheringFile file(1050, true);
+    WriteBehind queue(GetParam());
+    EXPECT_THROW(writeBlocks(queue, file, 40), IoError);
+    EXPECT_EQ(afterGatheredWritesUpTo(file.events(), 11), "");
+}
+
+// The writer starts the disk's work on what each run of blocks left, but
+// not after a write that failed, which ends the queue.
+TEST(WriteBehindQueueOnAThread, TheWriterStartsTheWritebackAfterTheBlocksItWrote)
+{
+    ScriptedFile file({});
     WriteBehind queue(true);
-    std::string block(100, 'x');
-    for (int i = 0; i < 6; ++i) queue.submit(file, block.data(), block.size(), [](size_t, const File&) {});
-    EXPECT_THROW(queue.settle(), IoError);
-    EXPECT_EQ(file.events(), "w1 w2 w3 w4");
-    EXPECT_EQ(file.writebacks(), 3);
+    writeBlocks(queue, file, 40);
+    EXPECT_GE(file.writebacks(), 1);
+}
+
+TEST(WriteBehindQueueOnAThread, NoWritebackIsStartedAfterAFailedWrite)
+{
+    ScriptedFile file({Outcome::Fails});
+    WriteBehind queue(true);
+    EXPECT_THROW(writeBlocks(queue, file, 5), IoError);
+    EXPECT_EQ(file.writebacks(), 0);
 }
 
 // Without a thread the run's own thread would do that work: it is left to the rename.
@@ -155,7 +237,7 @@ TEST(WriteBehindQueueWithoutAThread, NoWritebackIsStartedAhead)
 {
     ScriptedFile file({});
     WriteBehind queue(false);
-    writeBlocks(queue, file, 3);
+    writeBlocks(queue, file, 40);
     EXPECT_EQ(file.writebacks(), 0);
 }
 
