@@ -108,6 +108,11 @@ public:
     }
     virtual void rewind() = 0;
     virtual void close() = 0;
+    // Has the system start putting on the disk what was written so far,
+    // without waiting for it. Only a hint, which changes no byte: the disk's
+    // work then starts on the thread that writes, a few MiB at a time,
+    // instead of all at once when the finished file is renamed.
+    virtual void startWriteback() {}
     // Why the last short write came up short.
     virtual std::string shortWriteReason() const { return "No space left on device"; }
     const std::string& path() const { return path_; }

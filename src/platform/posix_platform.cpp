@@ -197,6 +197,7 @@ public:
             if (n == 0) break;
             done += static_cast<size_t>(n);
         }
+        position_ += done;
         return done;
     }
 
@@ -226,6 +227,7 @@ public:
             }
             if (n == 0) return;
             written += static_cast<size_t>(n);
+            position_ += static_cast<uint64_t>(n);
             for (auto left = static_cast<size_t>(n); first < parts.size();) {
                 size_t rest = parts[first].size - doneOfFirst;
                 if (left < rest) {
@@ -277,9 +279,24 @@ public:
 
     std::string shortWriteReason() const override { return systemReason(shortErrno_); }
 
+    void startWriteback() override
+    {
+#if defined(SYNC_FILE_RANGE_WRITE)
+        // Whole steps only: the page the next write goes on stays out of it,
+        // and a call costs the writer no more than once every few MiB.
+        uint64_t through = position_ / WRITEBACK_STEP * WRITEBACK_STEP;
+        if (through <= writebackStarted_) return;
+        ::sync_file_range(fd_, static_cast<off_t>(writebackStarted_), static_cast<off_t>(through - writebackStarted_),
+                          SYNC_FILE_RANGE_WRITE);
+        writebackStarted_ = through;
+#endif
+    }
+
     void rewind() override
     {
         if (::lseek(fd_, 0, SEEK_SET) < 0) fail("seek", RTE_DISK_READ);
+        position_ = 0;
+        writebackStarted_ = 0;
     }
 
     void close() override
@@ -297,8 +314,12 @@ private:
         throw IoError(runtimeCodeFor(err, fallback), operation, path(), systemReason(err));
     }
 
+    static constexpr uint64_t WRITEBACK_STEP = 4 << 20;
+
     int fd_;
     int shortErrno_ = ENOSPC;
+    uint64_t position_ = 0;  // where the next write goes
+    uint64_t writebackStarted_ = 0;  // the bytes before it are on their way to the disk
 };
 
 // Opens without waiting: a FIFO would block until someone opened its

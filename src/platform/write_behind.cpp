@@ -203,7 +203,7 @@ void WriteBehind::runCompletions(bool all)
                 awaitWriter(lock, [this] { return written_ > 0; });
                 callerWaiting_ = false;
             } else {
-                writeNextRun(lock);
+                writeNextRun(lock, Writeback::LeaveToRename);
             }
             continue;
         }
@@ -305,18 +305,20 @@ void WriteBehind::work()
     for (;;) {
         awaitCaller(lock, [this] { return stopping_ || (!halted_ && runWanted()); });
         if (stopping_) return;
-        writeNextRun(lock);
+        writeNextRun(lock, Writeback::Start);
         wakeCaller();
     }
 }
 
-void WriteBehind::writeNextRun(std::unique_lock<std::mutex>& lock)
+void WriteBehind::writeNextRun(std::unique_lock<std::mutex>& lock, Writeback writeback)
 {
     std::array<Block*, MOST_BLOCKS_IN_A_RUN> run;
     size_t count = nextRun(run);
     writing_ = true;
     lock.unlock();
     size_t done = writeOut(std::span(run.data(), count));
+    // Beside the run, rather than in the rename that puts the file in place.
+    if (writeback == Writeback::Start && !run[done - 1]->failure) run.front()->file->startWriteback();
     lock.lock();
     writing_ = false;
     const Block& last = *run[done - 1];

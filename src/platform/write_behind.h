@@ -92,7 +92,10 @@ private:
     // Writes the next run, on the writer thread or, without one, on the
     // calling thread when the queue is full or settled (under the lock,
     // which it leaves while it writes).
-    void writeNextRun(std::unique_lock<std::mutex>& lock);
+    // The writer thread starts the disk's work on what it wrote; the run's
+    // own thread leaves that to the rename, as it would wait for it either way.
+    enum class Writeback { Start, LeaveToRename };
+    void writeNextRun(std::unique_lock<std::mutex>& lock, Writeback writeback);
     // Writes the run and returns how many of its blocks are done: all, or
     // up to the one that did not go in whole.
     static size_t writeOut(std::span<Block* const> run);

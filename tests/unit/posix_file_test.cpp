@@ -2,13 +2,15 @@
 // A file of the system takes several buffers in one gathered write: every
 // part goes in, in order, however many there are and of whatever sizes, and
 // where the file can grow no further it stops where the same bytes written
-// one buffer at a time stop. Each case runs in a child process, since the
+// one buffer at a time stop; the writeback started as an output grows
+// changes none of its bytes. Each case runs in a child process, since the
 // platform takes the process's signals and the size limit is the process's.
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -117,6 +119,50 @@ void stopWhereTheFileCanGrowNoFurther()
     std::_Exit(0);
 }
 
+// As the writer thread writes an output: runs of 8192-byte blocks in
+// gathered writes, the writeback started after each run.
+void writeInRuns(File& file, const std::string& text)
+{
+    constexpr size_t BLOCK = 8192;
+    constexpr size_t RUN = 16 * BLOCK;
+    for (size_t at = 0; at < text.size(); at += RUN) {
+        std::vector<size_t> sizes;
+        for (size_t part = at; part < std::min(at + RUN, text.size()); part += BLOCK)
+            sizes.push_back(std::min(BLOCK, text.size() - part));
+        std::string run = text.substr(at, RUN);
+        size_t written = 0;
+        file.writeParts(partsOf(run, sizes), written);
+        if (written != run.size()) failChild("written " + std::to_string(written));
+        file.startWriteback();
+    }
+}
+
+void writebackStartedAsTheFileGrowsChangesNoByte()
+{
+    char name[] = "asm685";
+    char* argv[] = {name, nullptr};
+    PosixPlatform platform(1, argv);
+    fs::path folder = fs::path(::testing::TempDir()) / ("writeback-" + std::to_string(::getpid()));
+    fs::create_directories(folder);
+    std::string finalPath = (folder / "OUT.LST").string();
+    PendingResult pending = platform.createPending(finalPath);
+    if (!pending.file) failChild("cannot create " + finalPath + ": " + pending.reason);
+    // Across several steps of the writeback and not ending on one; then the
+    // start of the file written again after a rewind.
+    std::string first = patterned((9 << 20) + 1234);
+    std::string again = patterned((5 << 20) + 99);
+    for (char& c : again) c = static_cast<char>(c ^ 0x20);
+    writeInRuns(*pending.file, first);
+    pending.file->rewind();
+    writeInRuns(*pending.file, again);
+    pending.file->close();
+    platform.commitPending({{pending.temporaryPath, finalPath}});
+    bool same = contentOf(finalPath) == again + first.substr(again.size());
+    fs::remove_all(folder);
+    if (!same) failChild("the file does not hold the bytes written");
+    std::_Exit(0);
+}
+
 TEST(PosixFileDeathTest, AGatheredWriteTakesEveryPartInOrder)
 {
     EXPECT_EXIT(gatherManyPartsOfEverySize(), ::testing::ExitedWithCode(0), "");
@@ -125,6 +171,11 @@ TEST(PosixFileDeathTest, AGatheredWriteTakesEveryPartInOrder)
 TEST(PosixFileDeathTest, AGatheredWriteStopsWhereTheFileCanGrowNoFurther)
 {
     EXPECT_EXIT(stopWhereTheFileCanGrowNoFurther(), ::testing::ExitedWithCode(0), "");
+}
+
+TEST(PosixFileDeathTest, AWritebackStartedAsTheFileGrowsChangesNoByte)
+{
+    EXPECT_EXIT(writebackStartedAsTheFileGrowsChangesNoByte(), ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

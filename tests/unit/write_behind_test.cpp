@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <mutex>
@@ -49,6 +50,8 @@ public:
     size_t writeAt(uint64_t, const void*, size_t size) override { return size; }
     void rewind() override {}
     void close() override {}
+    void startWriteback() override { ++writebacks_; }
+    int writebacks() const { return writebacks_.load(); }
 
     void log(const std::string& event)
     {
@@ -64,6 +67,7 @@ public:
 private:
     std::vector<Outcome> script_;
     size_t writes_ = 0;
+    std::atomic<int> writebacks_ {0};
     std::mutex mutex_;
     std::string events_;
 };
@@ -208,6 +212,33 @@ TEST_P(WriteBehindQueue, AGatheredWriteThatFailsEndsTheQueueAtTheBlockItFailedIn
     WriteBehind queue(GetParam());
     EXPECT_THROW(writeBlocks(queue, file, 40), IoError);
     EXPECT_EQ(afterGatheredWritesUpTo(file.events(), 11), "");
+}
+
+// The writer starts the disk's work on what each run of blocks left, but
+// not after a write that failed, which ends the queue.
+TEST(WriteBehindQueueOnAThread, TheWriterStartsTheWritebackAfterTheBlocksItWrote)
+{
+    ScriptedFile file({});
+    WriteBehind queue(true);
+    writeBlocks(queue, file, 40);
+    EXPECT_GE(file.writebacks(), 1);
+}
+
+TEST(WriteBehindQueueOnAThread, NoWritebackIsStartedAfterAFailedWrite)
+{
+    ScriptedFile file({Outcome::Fails});
+    WriteBehind queue(true);
+    EXPECT_THROW(writeBlocks(queue, file, 5), IoError);
+    EXPECT_EQ(file.writebacks(), 0);
+}
+
+// Without a thread the run's own thread would do that work: it is left to the rename.
+TEST(WriteBehindQueueWithoutAThread, NoWritebackIsStartedAhead)
+{
+    ScriptedFile file({});
+    WriteBehind queue(false);
+    writeBlocks(queue, file, 40);
+    EXPECT_EQ(file.writebacks(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(ThreadOrNot, WriteBehindQueue, ::testing::Bool(),
