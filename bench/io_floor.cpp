@@ -3,11 +3,13 @@
 // design must at least spend in the kernel. It reads the source twice and
 // writes a listing and an object file of the sizes the assembler wrote, all
 // in 8192-byte blocks, the size of the assemblers' buffers, and does nothing
-// else with the bytes. (The assemblers hand the system several of their
-// output blocks in one gathered write, which costs it less: the floor is
-// kept as it was measured from the start, so that the figures stay comparable.)
+// else with the bytes. The assemblers hand the system up to 16 of their
+// output blocks in one gathered write, which costs the kernel less; with
+// WRITE_BYTES (131072 for that) the floor writes that many bytes a call, so
+// that both floors can be shown: the one of 8192-byte writes, as measured
+// from the start, and the one of the assemblers' own writes.
 //
-//     io_floor SOURCE LISTING LISTING_BYTES OBJECT OBJECT_BYTES
+//     io_floor SOURCE LISTING LISTING_BYTES OBJECT OBJECT_BYTES [WRITE_BYTES]
 //
 // bench/run.py runs it beside the assemblers, on the same source and with
 // the sizes of their outputs, and prints each program's time as a multiple
@@ -21,6 +23,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -45,13 +48,14 @@ void readOnce(const char* name, std::array<char, BLOCK_SIZE>& block)
     ::close(fd);
 }
 
-// A file of `bytes` bytes, replacing an earlier one as the assemblers do.
-void writeFile(const char* name, unsigned long long bytes, const std::array<char, BLOCK_SIZE>& block)
+// A file of `bytes` bytes, replacing an earlier one as the assemblers do,
+// written `block.size()` bytes a call.
+void writeFile(const char* name, unsigned long long bytes, const std::vector<char>& block)
 {
     int fd = ::open(name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd < 0) fail("create", name);
     while (bytes > 0) {
-        size_t part = bytes < BLOCK_SIZE ? static_cast<size_t>(bytes) : BLOCK_SIZE;
+        size_t part = bytes < block.size() ? static_cast<size_t>(bytes) : block.size();
         if (::write(fd, block.data(), part) != static_cast<ssize_t>(part)) fail("write", name);
         bytes -= part;
     }
@@ -74,17 +78,23 @@ unsigned long long sizeArgument(const char* text)
 
 int main(int argc, char** argv)
 {
-    if (argc != 6) {
-        std::fprintf(stderr, "usage: io_floor SOURCE LISTING LISTING_BYTES OBJECT OBJECT_BYTES\n");
+    if (argc != 6 && argc != 7) {
+        std::fprintf(stderr, "usage: io_floor SOURCE LISTING LISTING_BYTES OBJECT OBJECT_BYTES [WRITE_BYTES]\n");
         return 2;
     }
     unsigned long long listingBytes = sizeArgument(argv[3]);
     unsigned long long objectBytes = sizeArgument(argv[5]);
+    unsigned long long writeBytes = argc == 7 ? sizeArgument(argv[6]) : BLOCK_SIZE;
+    if (writeBytes == 0 || writeBytes > (1u << 30)) {
+        std::fprintf(stderr, "io_floor: WRITE_BYTES must be 1 to 2^30\n");
+        return 2;
+    }
     std::array<char, BLOCK_SIZE> block {};
     readOnce(argv[1], block);
     readOnce(argv[1], block);
-    // What is written is a block of the source (its content costs nothing).
-    writeFile(argv[2], listingBytes, block);
-    writeFile(argv[4], objectBytes, block);
+    // What is written is zero bytes (their content costs nothing).
+    std::vector<char> written(static_cast<size_t>(writeBytes));
+    writeFile(argv[2], listingBytes, written);
+    writeFile(argv[4], objectBytes, written);
     return 0;
 }

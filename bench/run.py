@@ -23,7 +23,9 @@ sizes of which one is ten times the other, how much longer the larger took.
 
 The floor is bench/io_floor.cpp (built with the programs): it reads the
 source twice and writes files of the sizes of our listing and object file,
-in the same 8192-byte blocks, and does nothing else. Peers (crasm, dasm)
+in 8192-byte blocks, and does nothing else; "floor128" is the same program
+writing 131072 bytes a call, as the assemblers' gathered writes do, and
+"x fl128" each program's time as a multiple of that one's. Peers (crasm, dasm)
 that are not installed are skipped (`apt-get install crasm dasm time`); a run
 longer than 120 s is stopped, shown as "timeout" and not repeated.
 """
@@ -39,6 +41,8 @@ import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 TIMEOUT = 120
+# The bytes of one gathered write of the assemblers' outputs (16 blocks).
+GATHERED_WRITE = 131072
 
 
 class Program:
@@ -61,15 +65,18 @@ class Program:
 
 
 class Floor(Program):
-    """The floor program, sized after our outputs once they exist."""
+    """The floor program, sized after our outputs once they exist; with
+    `write_bytes`, the floor of writes of that many bytes a call."""
 
-    def __init__(self, path):
-        super().__init__("floor", "ours", [path])
+    def __init__(self, path, name="floor", write_bytes=None):
+        super().__init__(name, "ours", [path])
         self.sizes = None
+        self.write_bytes = write_bytes
 
     def command(self):
         listing, objects = self.sizes
-        return self.argv + [self.source(), "FLOOR.LST", str(listing), "FLOOR.OBJ", str(objects)]
+        extra = [str(self.write_bytes)] if self.write_bytes else []
+        return self.argv + [self.source(), "FLOOR.LST", str(listing), "FLOOR.OBJ", str(objects)] + extra
 
 
 def generate(cpu, syntax, lines, path):
@@ -117,7 +124,8 @@ class Dasm(Program):
 def lineup(cpu, build, floor_path, peers):
     """The floor, then ours (native, classic, stack), then the peers that are installed."""
     ours = os.path.join(build, "src", "asm685" if cpu == "6805" else "asm68")
-    runs = [Floor(floor_path), Program(os.path.basename(ours), "ours", [ours], ours=True),
+    runs = [Floor(floor_path), Floor(floor_path, "floor128", GATHERED_WRITE),
+            Program(os.path.basename(ours), "ours", [ours], ours=True),
             Program("classic", "motorola", [ours, "--syntax=motorola"], ours=True),
             Program("stack", "stack", [ours], ours=True)]
     if peers and shutil.which("dasm"):
@@ -130,11 +138,11 @@ def lineup(cpu, build, floor_path, peers):
 def measure_batch(runs, workdir, rounds):
     """One run of each to warm the page cache (ours first: its outputs size
     the floor), then `rounds` rounds of one counted run of each in turn."""
-    floor, ours = runs[0], runs[1]
+    ours = next(p for p in runs if p.ours)
     for program in [ours] + [p for p in runs if p is not ours]:
-        if program is floor:
-            floor.sizes = (os.path.getsize(os.path.join(workdir, "PROG.LST")),
-                           os.path.getsize(os.path.join(workdir, "PROG.OBJ")))
+        if isinstance(program, Floor):
+            program.sizes = (os.path.getsize(os.path.join(workdir, "PROG.LST")),
+                             os.path.getsize(os.path.join(workdir, "PROG.OBJ")))
         program.timed_out = run_once(program, workdir) is None
     for _ in range(rounds):
         for program in runs:
@@ -163,7 +171,8 @@ def fastest_peer_runs(runs):
 
 
 def print_rows(cpu, size, runs):
-    floor, ours = runs[0], runs[1]
+    floor, gathered = runs[0], runs[1]
+    ours = next(p for p in runs if p.ours)
     peer_runs = fastest_peer_runs(runs)
     for program in runs:
         if program.timed_out or not program.runs:
@@ -173,12 +182,13 @@ def print_rows(cpu, size, runs):
         user = statistics.median(r[1] for r in program.runs)
         system = statistics.median(r[2] for r in program.runs)
         peak = max(r[3] for r in program.runs) / 1024
-        to_floor = "" if program is floor else f"{paired_ratio(program.runs, floor.runs):7.2f}"
+        to_floor = "" if isinstance(program, Floor) else f"{paired_ratio(program.runs, floor.runs):7.2f}"
+        to_gathered = "" if isinstance(program, Floor) else f"{paired_ratio(program.runs, gathered.runs):8.2f}"
         to_peer = ""
         if program.ours and peer_runs:
             to_peer = f"{paired_ratio(peer_runs, ours.runs):9.1f}"
         print(f"{cpu:5} {program.name:8} {size:9} {wall:9.3f} {user:7.3f} {system:7.3f} {size / wall:11.0f} "
-              f"{peak:8.1f} {to_floor:>7} {to_peer:>9}")
+              f"{peak:8.1f} {to_floor:>7} {to_gathered:>8} {to_peer:>9}")
     sys.stdout.flush()
 
 
@@ -212,7 +222,7 @@ def main():
     if not os.access(floor_path, os.X_OK):
         sys.exit(f"no {floor_path}: build the project (cmake --build {build})")
     header = (f"{'cpu':5} {'program':8} {'lines':>9} {'median s':>9} {'user s':>7} {'sys s':>7} {'lines/s':>11} "
-              f"{'peak MB':>8} {'x floor':>7} {'peer/ours':>9}")
+              f"{'peak MB':>8} {'x floor':>7} {'x fl128':>8} {'peer/ours':>9}")
     print(header)
     print("-" * len(header))
     medians = {}
