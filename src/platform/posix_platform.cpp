@@ -183,26 +183,14 @@ public:
 
     size_t write(const void* buffer, size_t size) override
     {
-        size_t done = 0;
-        while (done < size) {
-            ssize_t n = ::write(fd_, static_cast<const char*>(buffer) + done, size - done);
-            if (n < 0) {
-                if (errno == EINTR) continue;
-                if (errno == ENOSPC || errno == EFBIG || errno == EDQUOT) {
-                    shortErrno_ = errno;
-                    break;
-                }
-                fail("write", RTE_DISK_WRITE);
-            }
-            if (n == 0) break;
-            done += static_cast<size_t>(n);
-        }
-        position_ += done;
-        return done;
+        size_t written = 0;
+        WritePart part {buffer, size};
+        writeParts(std::span(&part, 1), written);
+        return written;
     }
 
-    // The loop of write, over several buffers: a short or failed write stops
-    // it where write would have stopped.
+    // Writes stop at a full disk or file, short, and throw at any other
+    // failure; a plain write is a gathered write of one part.
     void writeParts(std::span<const WritePart> parts, size_t& written) override
     {
         written = 0;
@@ -218,12 +206,8 @@ public:
             }
             ssize_t n = ::writev(fd_, vectors.data(), count);
             if (n < 0) {
-                if (errno == EINTR) continue;
-                if (errno == ENOSPC || errno == EFBIG || errno == EDQUOT) {
-                    shortErrno_ = errno;
-                    return;
-                }
-                fail("write", RTE_DISK_WRITE);
+                if (writeAgainAfterFailure()) continue;
+                return;
             }
             if (n == 0) return;
             written += static_cast<size_t>(n);
@@ -264,12 +248,8 @@ public:
             ssize_t n = ::pwrite(fd_, static_cast<const char*>(buffer) + done, size - done,
                                  static_cast<off_t>(offset + done));
             if (n < 0) {
-                if (errno == EINTR) continue;
-                if (errno == ENOSPC || errno == EFBIG || errno == EDQUOT) {
-                    shortErrno_ = errno;
-                    break;
-                }
-                fail("write", RTE_DISK_WRITE);
+                if (writeAgainAfterFailure()) continue;
+                break;
             }
             if (n == 0) break;
             done += static_cast<size_t>(n);
@@ -308,6 +288,19 @@ public:
     }
 
 private:
+    // After a write call that failed: whether to call again (it was
+    // interrupted). A full disk or file ends the write short, its reason
+    // kept for the report; any other failure throws.
+    bool writeAgainAfterFailure()
+    {
+        if (errno == EINTR) return true;
+        if (errno == ENOSPC || errno == EFBIG || errno == EDQUOT) {
+            shortErrno_ = errno;
+            return false;
+        }
+        fail("write", RTE_DISK_WRITE);
+    }
+
     [[noreturn]] void fail(const char* operation, int fallback)
     {
         int err = errno;

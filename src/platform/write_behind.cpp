@@ -142,7 +142,7 @@ void WriteBehind::submit(File& file, const void* data, size_t size, WriteComplet
         done(written, file);
         return;
     }
-    writerRunning();
+    writerRunning();  // the thread starts with the first block queued
     runCompletions(false);
     std::unique_lock lock(mutex_);
     Block block;
