@@ -113,6 +113,10 @@ public:
     // work then starts on the thread that writes, a few MiB at a time,
     // instead of all at once when the finished file is renamed.
     virtual void startWriteback() {}
+    // A regular file: reading it changes nothing, so that its blocks may be
+    // read before they are asked for and give the same bytes (not a device,
+    // whose reads take input that may never be wanted).
+    virtual bool regular() const { return false; }
     // Why the last short write came up short.
     virtual std::string shortWriteReason() const { return "No space left on device"; }
     const std::string& path() const { return path_; }

@@ -2,14 +2,10 @@
 #include "platform/write_behind.h"
 
 #include <chrono>
-#include <csignal>
-#include <pthread.h>
 #include <sched.h>
-#include <system_error>
 #include <utility>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+
+#include "platform/helper_threads.h"
 
 namespace xasm {
 
@@ -36,21 +32,6 @@ constexpr auto WRITER_SPIN = std::chrono::microseconds(20);
 // waits for it: a larger write costs the kernel less per byte, and each wake
 // of a sleeping writer is a system call of the run.
 constexpr size_t WAKE_BATCH = 8;
-
-// Spins while `unchanged` holds, for `limit` at most.
-template <class Unchanged> void spinWhile(Unchanged unchanged, std::chrono::microseconds limit)
-{
-    auto start = std::chrono::steady_clock::now();
-    for (unsigned round = 1; unchanged(); ++round) {
-#if defined(__SSE2__)
-        _mm_pause();
-#endif
-        if (round % 16 != 0) continue;
-        // Where the two sides share a processor, the other one runs now.
-        std::this_thread::yield();
-        if (std::chrono::steady_clock::now() - start > limit) return;
-    }
-}
 
 }  // namespace
 
@@ -118,19 +99,9 @@ WriteBehind::~WriteBehind()
 bool WriteBehind::writerRunning()
 {
     if (writer_ != Writer::NotStarted) return writer_ == Writer::Running;
-    // The thread takes no signal: the cleanup handlers run on the main
-    // thread, where the held signals of a pending output's creation stay held.
-    sigset_t all;
-    sigset_t previous;
-    sigfillset(&all);
-    pthread_sigmask(SIG_SETMASK, &all, &previous);
-    try {
-        thread_ = std::thread([this] { work(); });
-        writer_ = Writer::Running;
-    } catch (const std::system_error&) {
-        writer_ = Writer::Unavailable;
-    }
-    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    std::optional<std::thread> started = startHelperThread([this] { work(); });
+    writer_ = started ? Writer::Running : Writer::Unavailable;
+    if (started) thread_ = std::move(*started);
     return writer_ == Writer::Running;
 }
 
@@ -336,31 +307,44 @@ public:
     WriteBehindFile(std::unique_ptr<File> inner, WriteBehindPlatform& owner, FileUse use)
         : File(inner->path()), inner_(std::move(inner)), owner_(owner), use_(std::move(use))
     {
+        if (use_.readsAhead) {
+            ahead_ = std::make_unique<ReadAheadStream>(owner_.reader_, *inner_);
+            owner_.streams_.push_back(ahead_.get());
+        }
     }
     ~WriteBehindFile() override
     {
         owner_.queue_.release(*inner_);
         forget();
+        if (ahead_) owner_.forgetStream(ahead_.get());
     }
     WriteBehindFile(const WriteBehindFile&) = delete;
     WriteBehindFile& operator=(const WriteBehindFile&) = delete;
 
     size_t read(void* buffer, size_t size) override
     {
-        return readAfterWrites([&] { return inner_->read(buffer, size); });
+        if (!ahead_) return readAfterWrites([&] { return inner_->read(buffer, size); });
+        // Read where a read would start: the file's own place is left at
+        // its start, where the file reads nothing but through here.
+        return readAfterWrites([&] {
+            size_t got = ahead_->readAt(position_, buffer, size);
+            position_ += got;
+            return got;
+        });
     }
     size_t write(const void* buffer, size_t size) override
     {
-        owner_.queue_.settle();
+        beforeWriting();
         return inner_->write(buffer, size);
     }
     size_t readAt(uint64_t offset, void* buffer, size_t size) override
     {
+        if (ahead_) return readAfterWrites([&] { return ahead_->readAt(offset, buffer, size); });
         return readAfterWrites([&] { return inner_->readAt(offset, buffer, size); });
     }
     size_t writeAt(uint64_t offset, const void* buffer, size_t size) override
     {
-        owner_.queue_.settle();
+        beforeWriting();
         return inner_->writeAt(offset, buffer, size);
     }
     void writeThen(const void* buffer, size_t size, WriteCompletion done) override
@@ -369,21 +353,27 @@ public:
             owner_.queue_.submit(*inner_, buffer, size, std::move(done));
             return;
         }
-        owner_.queue_.settle();
+        beforeWriting();
         inner_->writeThen(buffer, size, std::move(done));
     }
     void rewind() override
     {
         owner_.queue_.settle();
+        if (ahead_) {
+            ahead_->rewound();
+            position_ = 0;
+        }
         inner_->rewind();
     }
     void close() override
     {
         owner_.queue_.settle();
+        if (ahead_) ahead_->discard();
         forget();
         inner_->close();
     }
     std::string shortWriteReason() const override { return inner_->shortWriteReason(); }
+    bool regular() const override { return inner_->regular(); }
 
 private:
     template <class Read> size_t readAfterWrites(Read read)
@@ -400,6 +390,12 @@ private:
             throw;
         }
     }
+    void beforeWriting()
+    {
+        owner_.queue_.settle();
+        if (ahead_) ahead_->discard();
+        if (use_.writesInPlace) owner_.discardReadsAhead();
+    }
     void forget()
     {
         if (!use_.pendingPath.empty()) owner_.closed(std::exchange(use_.pendingPath, std::string()));
@@ -408,6 +404,9 @@ private:
     std::unique_ptr<File> inner_;
     WriteBehindPlatform& owner_;
     FileUse use_;
+    // Goes before the file it reads.
+    std::unique_ptr<ReadAheadStream> ahead_;
+    uint64_t position_ = 0;  // where the next read starts, for a file read ahead
 };
 
 OpenResult WriteBehindPlatform::wrapped(OpenResult result, FileUse use)
@@ -421,6 +420,16 @@ bool WriteBehindPlatform::beingWrittenBehind(const std::string& path)
     for (const std::string& pending : pendingPaths_)
         if (inner_.sameFile(path, pending)) return true;
     return false;
+}
+
+void WriteBehindPlatform::discardReadsAhead()
+{
+    for (ReadAheadStream* stream : streams_) stream->discard();
+}
+
+void WriteBehindPlatform::forgetStream(const ReadAheadStream* stream)
+{
+    std::erase(streams_, stream);
 }
 
 void WriteBehindPlatform::closed(const std::string& pendingPath)
@@ -466,19 +475,26 @@ OpenResult WriteBehindPlatform::openRead(const std::string& path)
     use.readsWait = readsWait_;
     OpenResult result = inner_.openRead(path);
     if (result.file && !use.readsWait) use.readsWait = beingWrittenBehind(path);
+    use.readsAhead = result.file && !use.readsWait && reader_.threaded() && result.file->regular();
     return wrapped(std::move(result), use);
 }
 
 OpenResult WriteBehindPlatform::create(const std::string& path)
 {
     queue_.settle();
-    return wrapped(inner_.create(path), FileUse {});
+    discardReadsAhead();
+    FileUse use;
+    use.writesInPlace = true;
+    return wrapped(inner_.create(path), use);
 }
 
 OpenResult WriteBehindPlatform::openAppend(const std::string& path)
 {
     queue_.settle();
-    return wrapped(inner_.openAppend(path), FileUse {});
+    discardReadsAhead();
+    FileUse use;
+    use.writesInPlace = true;
+    return wrapped(inner_.openAppend(path), use);
 }
 
 OpenResult WriteBehindPlatform::createTemporary(const std::string& tag)

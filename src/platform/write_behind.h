@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/read_ahead.h"
 
 namespace xasm {
 
@@ -143,12 +144,15 @@ bool writingBehindPays();
 // settling), so it goes ahead, and one that fails settles before its failure
 // is reported. With Reads::Wait they settle too, so that every operation
 // comes in the synchronous program's order (fault injection that counts all
-// operations needs that).
+// operations needs that). With Reads::ReadAhead, besides, the regular files
+// opened for reading are read ahead on a thread of their own (ReadAhead):
+// the programs' mode, whose reads touch no state a test platform shares.
 class WriteBehindPlatform : public Platform {
 public:
-    enum class Reads { GoAhead, Wait };
+    enum class Reads { GoAhead, Wait, ReadAhead };
     explicit WriteBehindPlatform(Platform& inner, bool threaded = true, Reads reads = Reads::GoAhead)
-        : inner_(inner), queue_(threaded), readsWait_(reads == Reads::Wait)
+        : inner_(inner), queue_(threaded), readsWait_(reads == Reads::Wait),
+          reader_(threaded && reads == Reads::ReadAhead)
     {
     }
 
@@ -178,17 +182,26 @@ private:
     struct FileUse {
         bool writesBehind = false;
         bool readsWait = true;
+        bool readsAhead = false;
+        // A named file written at once, which may be one read ahead.
+        bool writesInPlace = false;
         std::string pendingPath;  // the name a pending output is written under
     };
     OpenResult wrapped(OpenResult result, FileUse use);
     // Whether `path` names a pending output that is being written behind.
     bool beingWrittenBehind(const std::string& path);
     void closed(const std::string& pendingPath);
+    // Before a named file is created or written at once: it may be one
+    // whose blocks are read ahead.
+    void discardReadsAhead();
+    void forgetStream(const ReadAheadStream* stream);
 
     Platform& inner_;
     WriteBehind queue_;
     bool readsWait_;
     std::vector<std::string> pendingPaths_;  // of the pending outputs still open
+    ReadAhead reader_;
+    std::vector<ReadAheadStream*> streams_;  // of the files read ahead still open
 };
 
 }  // namespace xasm
