@@ -20,10 +20,12 @@ constexpr auto READER_SPIN = std::chrono::microseconds(20);
 
 }  // namespace
 
-size_t ReadAheadStream::readAt(uint64_t offset, void* buffer, size_t size)
+size_t ReadAheadStream::readAt(uint64_t offset, void* buffer, size_t size, const uint8_t** lent)
 {
-    if (size == BLOCK_SIZE && count_ > 0 && at(0).offset == offset) return takeFirst(buffer);
+    lent_ = false;
+    if (size == BLOCK_SIZE && count_ > 0 && at(0).offset == offset) return takeFirst(buffer, lent);
     discard();
+    if (lent) *lent = static_cast<const uint8_t*>(buffer);
     size_t got = file_.readAt(offset, buffer, size);
     bool goesOn = offset == lastEnd_;
     lastEnd_ = offset + got;
@@ -32,7 +34,7 @@ size_t ReadAheadStream::readAt(uint64_t offset, void* buffer, size_t size)
     return got;
 }
 
-size_t ReadAheadStream::takeFirst(void* buffer)
+size_t ReadAheadStream::takeFirst(void* buffer, const uint8_t** lent)
 {
     Block& block = at(0);
     reader_.awaitRead(block);
@@ -43,13 +45,17 @@ size_t ReadAheadStream::takeFirst(void* buffer)
         stopAfterEnd();
         std::rethrow_exception(failure);
     }
-    // Its place in the ring may be asked for again below.
     size_t got = block.got;
-    std::memcpy(buffer, block.bytes.get(), got);
+    if (lent) {
+        *lent = block.bytes.get();
+        lent_ = true;
+    } else {
+        std::memcpy(buffer, block.bytes.get(), got);
+    }
     lastEnd_ = block.offset + got;
     if (got < BLOCK_SIZE)
         stopAfterEnd();
-    else if (DEPTH - count_ >= BATCH)
+    else if (room() - count_ >= BATCH)
         askForMore();
     return got;
 }
@@ -67,7 +73,7 @@ void ReadAheadStream::askForMore()
 {
     uint64_t next = count_ > 0 ? at(count_ - 1).offset + BLOCK_SIZE : lastEnd_;
     size_t queued = count_;
-    for (; count_ < DEPTH; ++count_, next += BLOCK_SIZE) {
+    for (; count_ < room(); ++count_, next += BLOCK_SIZE) {
         Block& block = at(count_);
         if (!block.bytes) block.bytes = std::make_unique<uint8_t[]>(BLOCK_SIZE);
         block.offset = next;

@@ -39,8 +39,10 @@ public:
 
     // Reads as file.readAt(offset, buffer, size) would. A block-sized read
     // that goes on from where the last one ended is taken from the blocks
-    // read ahead and has the next ones read.
-    size_t readAt(uint64_t offset, void* buffer, size_t size);
+    // read ahead and has the next ones read. With `lent`, a block read
+    // ahead is not copied: `*lent` points at the bytes read, in `buffer` or
+    // in the stream's block, which stays put until the next read.
+    size_t readAt(uint64_t offset, void* buffer, size_t size, const uint8_t** lent = nullptr);
     // Drops every block read ahead, waiting for one being read.
     void discard();
     // The same as the file is rewound: a read from its start goes on from
@@ -68,10 +70,12 @@ private:
         std::exception_ptr failure;
     };
 
-    size_t takeFirst(void* buffer);
+    size_t takeFirst(void* buffer, const uint8_t** lent);
     void stopAfterEnd();
     void askForMore();
     Block& at(size_t nth) { return blocks_[(first_ + nth) % DEPTH]; }
+    // The blocks the ring may hold: all but one that is lent.
+    size_t room() const { return lent_ ? DEPTH - 1 : DEPTH; }
 
     ReadAhead& reader_;
     File& file_;
@@ -79,6 +83,8 @@ private:
     size_t first_ = 0;  // the ring's first block: the next one the run takes
     size_t count_ = 0;  // blocks asked for and not taken
     uint64_t lastEnd_ = 0;  // where the last read ended
+    // The block before the ring's first is the one lent by the last read.
+    bool lent_ = false;
     // Under the reader's lock: a block came up short or failed, and the
     // blocks asked for after it are not read.
     bool stopped_ = false;

@@ -332,6 +332,15 @@ public:
             return got;
         });
     }
+    size_t readInPlace(void* buffer, size_t size, const uint8_t*& bytes) override
+    {
+        if (!ahead_) return readAfterWrites([&] { return inner_->readInPlace(buffer, size, bytes); });
+        return readAfterWrites([&] {
+            size_t got = ahead_->readAt(position_, buffer, size, &bytes);
+            position_ += got;
+            return got;
+        });
+    }
     size_t write(const void* buffer, size_t size) override
     {
         beforeWriting();

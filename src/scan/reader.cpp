@@ -21,8 +21,10 @@ void SourceReader::refill()
     }
     readPosition = 0;
     size_t delivered = 0;
+    // The file may hand over a block it has read ahead rather than copy it.
+    const uint8_t* bytes = buffer.data();
     if (!exhausted && file) {
-        delivered = file->read(buffer.data(), SOURCE_BLOCK_SIZE);
+        delivered = file->readInPlace(buffer.data(), SOURCE_BLOCK_SIZE, bytes);
         if (delivered != SOURCE_BLOCK_SIZE) exhausted = true;
     } else {
         exhausted = true;
@@ -30,7 +32,9 @@ void SourceReader::refill()
     if (delivered == 0) {
         buffer[0] = END_OF_DATA;
         delivered = 1;
+        bytes = buffer.data();
     }
+    data = bytes;
     validEnd = delivered;
 }
 
@@ -40,11 +44,12 @@ void SourceReader::refillNested()
     NestedInput& input = *nested;
     if (input.file) {
         size_t delivered = 0;
+        const uint8_t* bytes = input.block->data();
         if (!exhausted) {
-            delivered = input.file->read(input.block->data(), SOURCE_BLOCK_SIZE);
+            delivered = input.file->readInPlace(input.block->data(), SOURCE_BLOCK_SIZE, bytes);
             if (delivered != SOURCE_BLOCK_SIZE) exhausted = true;
         }
-        data = delivered == 0 ? END_MARK.data() : input.block->data();
+        data = delivered == 0 ? END_MARK.data() : bytes;
         validEnd = delivered == 0 ? 1 : delivered;
         return;
     }
