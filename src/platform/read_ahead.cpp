@@ -1,24 +1,12 @@
 // SPDX-License-Identifier: MIT
 #include "platform/read_ahead.h"
 
-#include <algorithm>
-#include <chrono>
 #include <cstring>
 #include <utility>
 
-#include "platform/helper_threads.h"
+#include "platform/write_behind.h"
 
 namespace xasm {
-
-namespace {
-
-// The run usually finds its block read; when it does not, the reader is on
-// it, which takes microseconds. The reader looks for more work a little
-// before it sleeps, and leaves the processor soon to the writer and the run.
-constexpr auto CALLER_SPIN = std::chrono::microseconds(100);
-constexpr auto READER_SPIN = std::chrono::microseconds(20);
-
-}  // namespace
 
 size_t ReadAheadStream::readAt(uint64_t offset, void* buffer, size_t size, const uint8_t** lent)
 {
@@ -30,7 +18,7 @@ size_t ReadAheadStream::readAt(uint64_t offset, void* buffer, size_t size, const
     bool goesOn = offset == lastEnd_;
     lastEnd_ = offset + got;
     // Nothing is read past a block that came up short.
-    if (goesOn && size == BLOCK_SIZE && got == BLOCK_SIZE && reader_.readerRunning()) askForMore();
+    if (goesOn && size == BLOCK_SIZE && got == BLOCK_SIZE && reader_.readsAhead()) askForMore();
     return got;
 }
 
@@ -55,7 +43,7 @@ size_t ReadAheadStream::takeFirst(void* buffer, const uint8_t** lent)
     lastEnd_ = block.offset + got;
     if (got < BLOCK_SIZE)
         stopAfterEnd();
-    else if (room() - count_ >= BATCH)
+    else if (room() - count_ >= BATCH && reader_.readsAhead())
         askForMore();
     return got;
 }
@@ -65,7 +53,7 @@ size_t ReadAheadStream::takeFirst(void* buffer, const uint8_t** lent)
 // only once withdrawn from it.
 void ReadAheadStream::stopAfterEnd()
 {
-    reader_.withdraw(*this);
+    reader_.withdrawReads(*this);
     count_ = 0;
 }
 
@@ -81,7 +69,7 @@ void ReadAheadStream::askForMore()
         block.got = 0;
         block.failure = nullptr;
     }
-    reader_.queue(*this, queued, count_ - queued);
+    reader_.queueReads(*this, queued, count_ - queued);
 }
 
 void ReadAheadStream::rewound()
@@ -93,114 +81,8 @@ void ReadAheadStream::rewound()
 void ReadAheadStream::discard()
 {
     if (count_ == 0) return;
-    reader_.withdraw(*this);
+    reader_.withdrawReads(*this);
     count_ = 0;
-}
-
-ReadAhead::~ReadAhead()
-{
-    if (reader_ != Reader::Running) return;
-    {
-        std::lock_guard lock(mutex_);
-        stopping_ = true;
-        callerChanges_.fetch_add(1, std::memory_order_release);
-        if (readerAsleep_) jobQueued_.notify_one();
-    }
-    thread_.join();
-}
-
-bool ReadAhead::readerRunning()
-{
-    if (reader_ != Reader::NotStarted) return reader_ == Reader::Running;
-    std::optional<std::thread> started = startHelperThread([this] { work(); });
-    reader_ = started ? Reader::Running : Reader::Unavailable;
-    if (started) thread_ = std::move(*started);
-    return reader_ == Reader::Running;
-}
-
-void ReadAhead::queue(ReadAheadStream& stream, size_t first, size_t count)
-{
-    std::lock_guard lock(mutex_);
-    for (size_t nth = first; nth < first + count; ++nth) jobs_.push_back({&stream, &stream.at(nth)});
-    callerChanges_.fetch_add(1, std::memory_order_release);
-    if (readerAsleep_) jobQueued_.notify_one();
-}
-
-void ReadAhead::awaitRead(Block& block)
-{
-    auto read = [&block] { return block.state == ReadAheadStream::State::Read; };
-    std::unique_lock lock(mutex_);
-    if (read()) return;
-    uint64_t seen = readerChanges_.load(std::memory_order_relaxed);
-    lock.unlock();
-    spinWhile([&] { return readerChanges_.load(std::memory_order_acquire) == seen; }, CALLER_SPIN);
-    lock.lock();
-    if (read()) return;
-    callerAsleep_ = true;
-    blockRead_.wait(lock, read);
-    callerAsleep_ = false;
-}
-
-void ReadAhead::withdraw(ReadAheadStream& stream)
-{
-    std::unique_lock lock(mutex_);
-    std::erase_if(jobs_, [&stream](const Job& job) { return job.stream == &stream; });
-    callerAsleep_ = true;
-    blockRead_.wait(lock, [&] { return reading_ != &stream; });
-    callerAsleep_ = false;
-    stream.stopped_ = false;
-}
-
-// The reader thread. A block queued belongs to it until it is marked read;
-// its stream's run thread then takes it, or drops it after withdrawing.
-void ReadAhead::work()
-{
-    std::unique_lock lock(mutex_);
-    for (;;) {
-        auto ready = [this] { return stopping_ || !jobs_.empty(); };
-        if (!ready()) {
-            uint64_t seen = callerChanges_.load(std::memory_order_relaxed);
-            lock.unlock();
-            spinWhile([&] { return callerChanges_.load(std::memory_order_acquire) == seen; }, READER_SPIN);
-            lock.lock();
-            if (!ready()) {
-                readerAsleep_ = true;
-                jobQueued_.wait(lock, ready);
-                readerAsleep_ = false;
-            }
-        }
-        if (stopping_) return;
-        Job job = jobs_.front();
-        jobs_.pop_front();
-        readOne(lock, job);
-    }
-}
-
-void ReadAhead::readOne(std::unique_lock<std::mutex>& lock, Job job)
-{
-    Block& block = *job.block;
-    if (job.stream->stopped_) {
-        block.state = ReadAheadStream::State::Skipped;
-        return;
-    }
-    block.state = ReadAheadStream::State::Reading;
-    reading_ = job.stream;
-    lock.unlock();
-    size_t got = 0;
-    std::exception_ptr failure;
-    try {
-        got = job.stream->file_.readAt(block.offset, block.bytes.get(), ReadAheadStream::BLOCK_SIZE);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    lock.lock();
-    block.got = got;
-    block.failure = failure;
-    block.state = ReadAheadStream::State::Read;
-    if (failure || got < ReadAheadStream::BLOCK_SIZE) job.stream->stopped_ = true;
-    reading_ = nullptr;
-    readerChanges_.fetch_add(1, std::memory_order_release);
-    if (callerAsleep_) blockRead_.notify_one();
 }
 
 }  // namespace xasm

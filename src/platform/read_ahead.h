@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-// Blocks of a regular file read before the run asks for them, on a reader
-// thread of their own, so that the run's read of a block is a copy from
-// memory rather than a system call.
+// Blocks of a regular file read before the run asks for them, by the
+// write-behind thread between its writes, so that the run's read of a block
+// takes bytes already in memory rather than making a system call.
 //
 // Only the time may change. Each read the run makes returns what the same
 // read made then would: the blocks are read in the order the run will ask
@@ -13,26 +13,21 @@
 #pragma once
 
 #include <array>
-#include <atomic>
-#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <exception>
 #include <memory>
-#include <mutex>
-#include <thread>
 
 #include "platform/platform.h"
 
 namespace xasm {
 
-class ReadAhead;
+class WriteBehind;
 
 // What is read ahead of one file. The run's thread alone calls it.
 class ReadAheadStream {
 public:
-    ReadAheadStream(ReadAhead& reader, File& file) : reader_(reader), file_(file) {}
+    ReadAheadStream(WriteBehind& reader, File& file) : reader_(reader), file_(file) {}
     ~ReadAheadStream() { discard(); }
     ReadAheadStream(const ReadAheadStream&) = delete;
     ReadAheadStream& operator=(const ReadAheadStream&) = delete;
@@ -59,12 +54,12 @@ public:
     static_assert(BATCH >= 1 && BATCH <= DEPTH);
 
 private:
-    friend class ReadAhead;
+    friend class WriteBehind;
     enum class State { Queued, Reading, Read, Skipped };
     struct Block {
         uint64_t offset = 0;
         std::unique_ptr<uint8_t[]> bytes;
-        // Set by the reader thread, under the reader's lock, until `Read`.
+        // Set by the thread that reads it, under the queue's lock, until `Read`.
         State state = State::Queued;
         size_t got = 0;
         std::exception_ptr failure;
@@ -77,7 +72,7 @@ private:
     // The blocks the ring may hold: all but one that is lent.
     size_t room() const { return lent_ ? DEPTH - 1 : DEPTH; }
 
-    ReadAhead& reader_;
+    WriteBehind& reader_;
     File& file_;
     std::array<Block, DEPTH> blocks_;
     size_t first_ = 0;  // the ring's first block: the next one the run takes
@@ -85,55 +80,9 @@ private:
     uint64_t lastEnd_ = 0;  // where the last read ended
     // The block before the ring's first is the one lent by the last read.
     bool lent_ = false;
-    // Under the reader's lock: a block came up short or failed, and the
+    // Under the queue's lock: a block came up short or failed, and the
     // blocks asked for after it are not read.
     bool stopped_ = false;
-};
-
-// The reader thread and its queue of blocks to read, for every stream.
-class ReadAhead {
-public:
-    // Without `threaded`, or when no thread can be started, nothing is
-    // read ahead: every read is made when it is asked for.
-    explicit ReadAhead(bool threaded) : reader_(threaded ? Reader::NotStarted : Reader::Unavailable) {}
-    ~ReadAhead();
-    ReadAhead(const ReadAhead&) = delete;
-    ReadAhead& operator=(const ReadAhead&) = delete;
-
-    bool threaded() const { return reader_ != Reader::Unavailable; }
-
-private:
-    friend class ReadAheadStream;
-    using Block = ReadAheadStream::Block;
-    struct Job {
-        ReadAheadStream* stream = nullptr;
-        Block* block = nullptr;
-    };
-    enum class Reader { NotStarted, Running, Unavailable };
-
-    bool readerRunning();
-    // The run's side: queues the last `count` blocks of the stream, waits
-    // for a block to be read, drops the stream's blocks not yet read.
-    void queue(ReadAheadStream& stream, size_t first, size_t count);
-    void awaitRead(Block& block);
-    void withdraw(ReadAheadStream& stream);
-    void work();
-    void readOne(std::unique_lock<std::mutex>& lock, Job job);
-
-    std::mutex mutex_;
-    std::condition_variable jobQueued_;
-    std::condition_variable blockRead_;
-    std::deque<Job> jobs_;
-    const ReadAheadStream* reading_ = nullptr;  // the stream of the block being read
-    bool stopping_ = false;
-    bool readerAsleep_ = false;
-    bool callerAsleep_ = false;
-    // Changed under the lock, read without it while a side spins.
-    std::atomic<uint64_t> callerChanges_ {0};
-    std::atomic<uint64_t> readerChanges_ {0};
-
-    Reader reader_;  // the run's thread's alone
-    std::thread thread_;
 };
 
 }  // namespace xasm

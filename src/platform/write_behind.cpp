@@ -274,11 +274,64 @@ void WriteBehind::work()
 {
     std::unique_lock lock(mutex_);
     for (;;) {
-        awaitCaller(lock, [this] { return stopping_ || (!halted_ && runWanted()); });
+        awaitCaller(lock, [this] { return stopping_ || !reads_.empty() || (!halted_ && runWanted()); });
         if (stopping_) return;
-        writeNextRun(lock, Writeback::Start);
+        if (!reads_.empty())
+            readNext(lock);
+        else
+            writeNextRun(lock, Writeback::Start);
         wakeCaller();
     }
+}
+
+void WriteBehind::queueReads(ReadAheadStream& stream, size_t first, size_t count)
+{
+    std::lock_guard lock(mutex_);
+    for (size_t nth = first; nth < first + count; ++nth) reads_.push_back({&stream, &stream.at(nth)});
+    wakeWriter(Wake::Now);
+}
+
+void WriteBehind::awaitRead(const ReadAheadStream::Block& block)
+{
+    std::unique_lock lock(mutex_);
+    awaitWriter(lock, [&block] { return block.state == ReadAheadStream::State::Read; });
+}
+
+void WriteBehind::withdrawReads(ReadAheadStream& stream)
+{
+    std::unique_lock lock(mutex_);
+    std::erase_if(reads_, [&stream](const ReadJob& job) { return job.stream == &stream; });
+    awaitWriter(lock, [&] { return reading_ != &stream; });
+    stream.stopped_ = false;
+}
+
+// A block asked for is the writer's until it is marked read; the stream's
+// run thread then takes it, or drops it after withdrawing its reads.
+void WriteBehind::readNext(std::unique_lock<std::mutex>& lock)
+{
+    ReadJob job = reads_.front();
+    reads_.pop_front();
+    ReadAheadStream::Block& block = *job.block;
+    if (job.stream->stopped_) {
+        block.state = ReadAheadStream::State::Skipped;
+        return;
+    }
+    block.state = ReadAheadStream::State::Reading;
+    reading_ = job.stream;
+    lock.unlock();
+    size_t got = 0;
+    std::exception_ptr failure;
+    try {
+        got = job.stream->file_.readAt(block.offset, block.bytes.get(), ReadAheadStream::BLOCK_SIZE);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    lock.lock();
+    block.got = got;
+    block.failure = failure;
+    block.state = ReadAheadStream::State::Read;
+    if (failure || got < ReadAheadStream::BLOCK_SIZE) job.stream->stopped_ = true;
+    reading_ = nullptr;
 }
 
 void WriteBehind::writeNextRun(std::unique_lock<std::mutex>& lock, Writeback writeback)
@@ -308,7 +361,7 @@ public:
         : File(inner->path()), inner_(std::move(inner)), owner_(owner), use_(std::move(use))
     {
         if (use_.readsAhead) {
-            ahead_ = std::make_unique<ReadAheadStream>(owner_.reader_, *inner_);
+            ahead_ = std::make_unique<ReadAheadStream>(owner_.queue_, *inner_);
             owner_.streams_.push_back(ahead_.get());
         }
     }
@@ -484,7 +537,7 @@ OpenResult WriteBehindPlatform::openRead(const std::string& path)
     use.readsWait = readsWait_;
     OpenResult result = inner_.openRead(path);
     if (result.file && !use.readsWait) use.readsWait = beingWrittenBehind(path);
-    use.readsAhead = result.file && !use.readsWait && reader_.threaded() && result.file->regular();
+    use.readsAhead = result.file && readsAhead_ && !use.readsWait && queue_.threaded() && result.file->regular();
     return wrapped(std::move(result), use);
 }
 

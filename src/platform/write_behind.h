@@ -55,6 +55,20 @@ public:
     // is kept for the next settle, as a destructor may not throw.
     void release(const File& file) noexcept;
 
+    // Blocks read ahead (ReadAheadStream) are read by the writer thread
+    // too, before the writes it has waiting: a second thread of our own
+    // would take turns with the run rather than with the writer. They are
+    // asked for only while no write is waiting: where the writer has its
+    // work cut out (the listing of pass 2), the run would wait for writes
+    // held up by reads more than it gained by the reads.
+    bool readsAhead() { return outstanding_ == 0 && writerRunning(); }
+    bool threaded() const { return writer_ != Writer::Unavailable; }
+    // Queues `count` blocks of the stream, from its `first`.
+    void queueReads(ReadAheadStream& stream, size_t first, size_t count);
+    void awaitRead(const ReadAheadStream::Block& block);
+    // Drops the stream's blocks not yet read and waits for one being read.
+    void withdrawReads(ReadAheadStream& stream);
+
     static constexpr size_t MAX_BLOCKS_IN_FLIGHT = 32;
     // The writer hands the blocks of one file that follow each other in the
     // queue to the file at once (File::writeParts), this many at most.
@@ -69,6 +83,10 @@ private:
         WriteCompletion done;
     };
     enum class Writer { NotStarted, Running, Unavailable };
+    struct ReadJob {
+        ReadAheadStream* stream = nullptr;
+        ReadAheadStream::Block* block = nullptr;
+    };
 
     bool writerRunning();
     void work();
@@ -105,6 +123,8 @@ private:
     void runCompletions(bool all);
     void runCompletion(Block& block);
     void abandon();
+    // Reads the next block asked for (under the lock, which it leaves while it reads).
+    void readNext(std::unique_lock<std::mutex>& lock);
 
     // Shared with the writer thread, under `mutex_`.
     std::mutex mutex_;
@@ -119,6 +139,8 @@ private:
     bool callerWaiting_ = false;  // for a block written: the writer takes a short run
     bool callerAsleep_ = false;
     std::vector<std::vector<char>> spareBuffers_;
+    std::deque<ReadJob> reads_;
+    const ReadAheadStream* reading_ = nullptr;  // the stream of the block being read
     // Changed under the lock and read without it while a side spins: only a
     // hint that it is worth taking the lock to look again.
     std::atomic<uint64_t> callerChanges_ {0};
@@ -152,7 +174,7 @@ public:
     enum class Reads { GoAhead, Wait, ReadAhead };
     explicit WriteBehindPlatform(Platform& inner, bool threaded = true, Reads reads = Reads::GoAhead)
         : inner_(inner), queue_(threaded), readsWait_(reads == Reads::Wait),
-          reader_(threaded && reads == Reads::ReadAhead)
+          readsAhead_(reads == Reads::ReadAhead)
     {
     }
 
@@ -200,7 +222,7 @@ private:
     WriteBehind queue_;
     bool readsWait_;
     std::vector<std::string> pendingPaths_;  // of the pending outputs still open
-    ReadAhead reader_;
+    bool readsAhead_;
     std::vector<ReadAheadStream*> streams_;  // of the files read ahead still open
 };
 

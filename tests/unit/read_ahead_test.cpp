@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// Blocks read ahead on a reader thread: each read gives the bytes, the count
+// Blocks read ahead by the writer thread: each read gives the bytes, the count
 // and the failure of the same read made at once, in order; nothing is read
 // past a block that came up short or failed; a rewind reads from the start
 // again; a block lent stays put until the next read; and closing a file, or
@@ -123,7 +123,7 @@ TEST_P(ReadAheadStreamTest, ReadsGiveTheBytesAndCountsInOrderAndNothingPastTheSh
     // More blocks than the stream keeps ahead, so that it asks again.
     const size_t whole = 3 * ReadAheadStream::DEPTH + 1;
     LoggedFile file(blocks(whole, 100));
-    ReadAhead reader(true);
+    WriteBehind reader(true);
     std::vector<size_t> counts;
     {
         ReadAheadStream stream(reader, file);
@@ -143,7 +143,7 @@ TEST_P(ReadAheadStreamTest, AFailureIsThrownAtTheReadOfItsBlockAndNothingIsReadP
 {
     LoggedFile file(blocks(20, 0));
     file.failAt(5 * BLOCK);
-    ReadAhead reader(true);
+    WriteBehind reader(true);
     ReadAheadStream stream(reader, file);
     std::vector<uint8_t> buffer(BLOCK);
     const uint8_t* bytes = nullptr;
@@ -163,7 +163,7 @@ TEST_P(ReadAheadStreamTest, AFailureIsThrownAtTheReadOfItsBlockAndNothingIsReadP
 TEST_P(ReadAheadStreamTest, ARewoundStreamReadsFromTheStartAgain)
 {
     LoggedFile file(blocks(12, 7));
-    ReadAhead reader(true);
+    WriteBehind reader(true);
     ReadAheadStream stream(reader, file);
     std::vector<uint8_t> buffer(BLOCK);
     for (uint64_t n = 0; n < 3; ++n) stream.readAt(n * BLOCK, buffer.data(), BLOCK);
@@ -178,7 +178,7 @@ INSTANTIATE_TEST_SUITE_P(LentOrCopied, ReadAheadStreamTest, ::testing::Bool(),
 TEST(ReadAheadStream, ABlockLentStaysPutUntilTheNextRead)
 {
     LoggedFile file(blocks(4 * ReadAheadStream::DEPTH, 0));
-    ReadAhead reader(true);
+    WriteBehind reader(true);
     ReadAheadStream stream(reader, file);
     std::vector<uint8_t> buffer(BLOCK);
     const uint8_t* bytes = nullptr;
@@ -197,7 +197,7 @@ TEST(ReadAheadStream, ABlockLentStaysPutUntilTheNextRead)
 TEST(ReadAheadStream, WithoutAThreadEveryReadIsMadeWhenAskedFor)
 {
     LoggedFile file(blocks(10, 3));
-    ReadAhead reader(false);
+    WriteBehind reader(false);
     ReadAheadStream stream(reader, file);
     std::vector<size_t> counts;
     EXPECT_EQ(readToTheEnd(stream, true, counts), blocks(10, 3));
