@@ -66,8 +66,6 @@ public:
     }
 
     void rewind() override { position_ = 0; }
-    // A device here is a name set special; every other file is regular.
-    bool regular() const override { return owner_.specials_.count(path()) == 0; }
 
     void close() override
     {

@@ -80,14 +80,6 @@ public:
     virtual size_t read(void* buffer, size_t size) = 0;
     virtual size_t write(const void* buffer, size_t size) = 0;
     virtual size_t readAt(uint64_t offset, void* buffer, size_t size) = 0;
-    // Reads as read() would, into `buffer`, or without a copy where the file
-    // holds the bytes already: `bytes` is where they are, valid until the
-    // file is read, rewound, closed or destroyed.
-    virtual size_t readInPlace(void* buffer, size_t size, const uint8_t*& bytes)
-    {
-        bytes = static_cast<const uint8_t*>(buffer);
-        return read(buffer, size);
-    }
     virtual size_t writeAt(uint64_t offset, const void* buffer, size_t size) = 0;
     // A block written to the end of the file, now or later: a platform may
     // write it behind, on a thread of its own. `done` then runs with the
@@ -121,10 +113,6 @@ public:
     // work then starts on the thread that writes, a few MiB at a time,
     // instead of all at once when the finished file is renamed.
     virtual void startWriteback() {}
-    // A regular file: reading it changes nothing, so that its blocks may be
-    // read before they are asked for and give the same bytes (not a device,
-    // whose reads take input that may never be wanted).
-    virtual bool regular() const { return false; }
     // Why the last short write came up short.
     virtual std::string shortWriteReason() const { return "No space left on device"; }
     const std::string& path() const { return path_; }

@@ -159,8 +159,8 @@ std::pair<std::string, std::string> splitFolder(const std::string& path)
 
 class PosixFile : public File {
 public:
-    PosixFile(std::string path, int fd, std::string tag, bool regular = false)
-        : File(tag.empty() ? std::move(path) : std::move(tag)), fd_(fd), regular_(regular) {}
+    PosixFile(std::string path, int fd, std::string tag)
+        : File(tag.empty() ? std::move(path) : std::move(tag)), fd_(fd) {}
     ~PosixFile() override
     {
         if (fd_ >= 0) ::close(fd_);
@@ -258,7 +258,6 @@ public:
     }
 
     std::string shortWriteReason() const override { return systemReason(shortErrno_); }
-    bool regular() const override { return regular_; }
 
     void startWriteback() override
     {
@@ -311,7 +310,6 @@ private:
     static constexpr uint64_t WRITEBACK_STEP = 4 << 20;
 
     int fd_;
-    bool regular_;
     int shortErrno_ = ENOSPC;
     uint64_t position_ = 0;  // where the next write goes
     uint64_t writebackStarted_ = 0;  // the bytes before it are on their way to the disk
@@ -338,7 +336,7 @@ OpenResult openWith(const std::string& path, int flags)
     int status = ::fcntl(fd, F_GETFL);
     if (status >= 0) ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK);
     OpenResult result;
-    result.file = std::make_unique<PosixFile>(path, fd, "", S_ISREG(info.st_mode));
+    result.file = std::make_unique<PosixFile>(path, fd, "");
     return result;
 }
 

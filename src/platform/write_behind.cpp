@@ -2,11 +2,14 @@
 #include "platform/write_behind.h"
 
 #include <chrono>
-#include <cstring>
+#include <csignal>
+#include <pthread.h>
 #include <sched.h>
+#include <system_error>
 #include <utility>
-
-#include "platform/helper_threads.h"
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace xasm {
 
@@ -33,6 +36,21 @@ constexpr auto WRITER_SPIN = std::chrono::microseconds(20);
 // waits for it: a larger write costs the kernel less per byte, and each wake
 // of a sleeping writer is a system call of the run.
 constexpr size_t WAKE_BATCH = 8;
+
+// Spins while `unchanged` holds, for `limit` at most.
+template <class Unchanged> void spinWhile(Unchanged unchanged, std::chrono::microseconds limit)
+{
+    auto start = std::chrono::steady_clock::now();
+    for (unsigned round = 1; unchanged(); ++round) {
+#if defined(__SSE2__)
+        _mm_pause();
+#endif
+        if (round % 16 != 0) continue;
+        // Where the two sides share a processor, the other one runs now.
+        std::this_thread::yield();
+        if (std::chrono::steady_clock::now() - start > limit) return;
+    }
+}
 
 }  // namespace
 
@@ -100,9 +118,19 @@ WriteBehind::~WriteBehind()
 bool WriteBehind::writerRunning()
 {
     if (writer_ != Writer::NotStarted) return writer_ == Writer::Running;
-    std::optional<std::thread> started = startHelperThread([this] { work(); });
-    writer_ = started ? Writer::Running : Writer::Unavailable;
-    if (started) thread_ = std::move(*started);
+    // The thread takes no signal: the cleanup handlers run on the main
+    // thread, where the held signals of a pending output's creation stay held.
+    sigset_t all;
+    sigset_t previous;
+    sigfillset(&all);
+    pthread_sigmask(SIG_SETMASK, &all, &previous);
+    try {
+        thread_ = std::thread([this] { work(); });
+        writer_ = Writer::Running;
+    } catch (const std::system_error&) {
+        writer_ = Writer::Unavailable;
+    }
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
     return writer_ == Writer::Running;
 }
 
@@ -275,64 +303,11 @@ void WriteBehind::work()
 {
     std::unique_lock lock(mutex_);
     for (;;) {
-        awaitCaller(lock, [this] { return stopping_ || !reads_.empty() || (!halted_ && runWanted()); });
+        awaitCaller(lock, [this] { return stopping_ || (!halted_ && runWanted()); });
         if (stopping_) return;
-        if (!reads_.empty())
-            readNext(lock);
-        else
-            writeNextRun(lock, Writeback::Start);
+        writeNextRun(lock, Writeback::Start);
         wakeCaller();
     }
-}
-
-void WriteBehind::queueReads(ReadAheadStream& stream, size_t first, size_t count)
-{
-    std::lock_guard lock(mutex_);
-    for (size_t nth = first; nth < first + count; ++nth) reads_.push_back({&stream, &stream.at(nth)});
-    wakeWriter(Wake::Now);
-}
-
-void WriteBehind::awaitRead(const ReadAheadStream::Block& block)
-{
-    std::unique_lock lock(mutex_);
-    awaitWriter(lock, [&block] { return block.state == ReadAheadStream::State::Read; });
-}
-
-void WriteBehind::withdrawReads(ReadAheadStream& stream)
-{
-    std::unique_lock lock(mutex_);
-    std::erase_if(reads_, [&stream](const ReadJob& job) { return job.stream == &stream; });
-    awaitWriter(lock, [&] { return reading_ != &stream; });
-    stream.stopped_ = false;
-}
-
-// A block asked for is the writer's until it is marked read; the stream's
-// run thread then takes it, or drops it after withdrawing its reads.
-void WriteBehind::readNext(std::unique_lock<std::mutex>& lock)
-{
-    ReadJob job = reads_.front();
-    reads_.pop_front();
-    ReadAheadStream::Block& block = *job.block;
-    if (job.stream->stopped_) {
-        block.state = ReadAheadStream::State::Skipped;
-        return;
-    }
-    block.state = ReadAheadStream::State::Reading;
-    reading_ = job.stream;
-    lock.unlock();
-    size_t got = 0;
-    std::exception_ptr failure;
-    try {
-        got = job.stream->file_.readAt(block.offset, block.bytes.get(), ReadAheadStream::BLOCK_SIZE);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    lock.lock();
-    block.got = got;
-    block.failure = failure;
-    block.state = ReadAheadStream::State::Read;
-    if (failure || got < ReadAheadStream::BLOCK_SIZE) job.stream->stopped_ = true;
-    reading_ = nullptr;
 }
 
 void WriteBehind::writeNextRun(std::unique_lock<std::mutex>& lock, Writeback writeback)
@@ -352,84 +327,6 @@ void WriteBehind::writeNextRun(std::unique_lock<std::mutex>& lock, Writeback wri
     written_ += done;
 }
 
-// The stream of a file read ahead, on the run's thread; its blocks are read by the writer.
-size_t ReadAheadStream::readAt(uint64_t offset, void* buffer, size_t size, const uint8_t** lent)
-{
-    lent_ = false;
-    if (size == BLOCK_SIZE && count_ > 0 && at(0).offset == offset) return takeFirst(buffer, lent);
-    discard();
-    if (lent) *lent = static_cast<const uint8_t*>(buffer);
-    size_t got = file_.readAt(offset, buffer, size);
-    bool goesOn = offset == lastEnd_;
-    lastEnd_ = offset + got;
-    // Nothing is read past a block that came up short.
-    if (goesOn && size == BLOCK_SIZE && got == BLOCK_SIZE && reader_.readsAhead()) askForMore();
-    return got;
-}
-
-size_t ReadAheadStream::takeFirst(void* buffer, const uint8_t** lent)
-{
-    Block& block = at(0);
-    reader_.awaitRead(block);
-    first_ = (first_ + 1) % DEPTH;
-    --count_;
-    if (block.failure) {
-        std::exception_ptr failure = std::exchange(block.failure, nullptr);
-        stopAfterEnd();
-        std::rethrow_exception(failure);
-    }
-    size_t got = block.got;
-    if (lent) {
-        *lent = block.bytes.get();
-        lent_ = true;
-    } else {
-        std::memcpy(buffer, block.bytes.get(), got);
-    }
-    lastEnd_ = block.offset + got;
-    if (got < BLOCK_SIZE)
-        stopAfterEnd();
-    else if (room() - count_ >= BATCH && reader_.readsAhead())
-        askForMore();
-    return got;
-}
-
-// The reader has stopped at this stream (a block came up short or failed)
-// even when no block is left asked for: it reads the stream's blocks again
-// only once withdrawn from it.
-void ReadAheadStream::stopAfterEnd()
-{
-    reader_.withdrawReads(*this);
-    count_ = 0;
-}
-
-void ReadAheadStream::askForMore()
-{
-    uint64_t next = count_ > 0 ? at(count_ - 1).offset + BLOCK_SIZE : lastEnd_;
-    size_t queued = count_;
-    for (; count_ < room(); ++count_, next += BLOCK_SIZE) {
-        Block& block = at(count_);
-        if (!block.bytes) block.bytes = std::make_unique<uint8_t[]>(BLOCK_SIZE);
-        block.offset = next;
-        block.state = State::Queued;
-        block.got = 0;
-        block.failure = nullptr;
-    }
-    reader_.queueReads(*this, queued, count_ - queued);
-}
-
-void ReadAheadStream::rewound()
-{
-    discard();
-    lastEnd_ = 0;
-}
-
-void ReadAheadStream::discard()
-{
-    if (count_ == 0) return;
-    reader_.withdrawReads(*this);
-    count_ = 0;
-}
-
 // A file of the platform: a pending output's block writes go to the queue
 // (any other file's are written at once), and every other operation waits
 // for them first; reads too where they may not go ahead.
@@ -439,53 +336,31 @@ public:
     WriteBehindFile(std::unique_ptr<File> inner, WriteBehindPlatform& owner, FileUse use)
         : File(inner->path()), inner_(std::move(inner)), owner_(owner), use_(std::move(use))
     {
-        if (use_.readsAhead) {
-            ahead_ = std::make_unique<ReadAheadStream>(owner_.queue_, *inner_);
-            owner_.streams_.push_back(ahead_.get());
-        }
     }
     ~WriteBehindFile() override
     {
         owner_.queue_.release(*inner_);
         forget();
-        if (ahead_) owner_.forgetStream(ahead_.get());
     }
     WriteBehindFile(const WriteBehindFile&) = delete;
     WriteBehindFile& operator=(const WriteBehindFile&) = delete;
 
     size_t read(void* buffer, size_t size) override
     {
-        if (!ahead_) return readAfterWrites([&] { return inner_->read(buffer, size); });
-        // Read where a read would start: the file's own place is left at
-        // its start, where the file reads nothing but through here.
-        return readAfterWrites([&] {
-            size_t got = ahead_->readAt(position_, buffer, size);
-            position_ += got;
-            return got;
-        });
-    }
-    size_t readInPlace(void* buffer, size_t size, const uint8_t*& bytes) override
-    {
-        if (!ahead_) return readAfterWrites([&] { return inner_->readInPlace(buffer, size, bytes); });
-        return readAfterWrites([&] {
-            size_t got = ahead_->readAt(position_, buffer, size, &bytes);
-            position_ += got;
-            return got;
-        });
+        return readAfterWrites([&] { return inner_->read(buffer, size); });
     }
     size_t write(const void* buffer, size_t size) override
     {
-        beforeWriting();
+        owner_.queue_.settle();
         return inner_->write(buffer, size);
     }
     size_t readAt(uint64_t offset, void* buffer, size_t size) override
     {
-        if (ahead_) return readAfterWrites([&] { return ahead_->readAt(offset, buffer, size); });
         return readAfterWrites([&] { return inner_->readAt(offset, buffer, size); });
     }
     size_t writeAt(uint64_t offset, const void* buffer, size_t size) override
     {
-        beforeWriting();
+        owner_.queue_.settle();
         return inner_->writeAt(offset, buffer, size);
     }
     void writeThen(const void* buffer, size_t size, WriteCompletion done) override
@@ -494,27 +369,21 @@ public:
             owner_.queue_.submit(*inner_, buffer, size, std::move(done));
             return;
         }
-        beforeWriting();
+        owner_.queue_.settle();
         inner_->writeThen(buffer, size, std::move(done));
     }
     void rewind() override
     {
         owner_.queue_.settle();
-        if (ahead_) {
-            ahead_->rewound();
-            position_ = 0;
-        }
         inner_->rewind();
     }
     void close() override
     {
         owner_.queue_.settle();
-        if (ahead_) ahead_->discard();
         forget();
         inner_->close();
     }
     std::string shortWriteReason() const override { return inner_->shortWriteReason(); }
-    bool regular() const override { return inner_->regular(); }
 
 private:
     template <class Read> size_t readAfterWrites(Read read)
@@ -531,12 +400,6 @@ private:
             throw;
         }
     }
-    void beforeWriting()
-    {
-        owner_.queue_.settle();
-        if (ahead_) ahead_->discard();
-        if (use_.writesInPlace) owner_.discardReadsAhead();
-    }
     void forget()
     {
         if (!use_.pendingPath.empty()) owner_.closed(std::exchange(use_.pendingPath, std::string()));
@@ -545,9 +408,6 @@ private:
     std::unique_ptr<File> inner_;
     WriteBehindPlatform& owner_;
     FileUse use_;
-    // Goes before the file it reads.
-    std::unique_ptr<ReadAheadStream> ahead_;
-    uint64_t position_ = 0;  // where the next read starts, for a file read ahead
 };
 
 OpenResult WriteBehindPlatform::wrapped(OpenResult result, FileUse use)
@@ -561,16 +421,6 @@ bool WriteBehindPlatform::beingWrittenBehind(const std::string& path)
     for (const std::string& pending : pendingPaths_)
         if (inner_.sameFile(path, pending)) return true;
     return false;
-}
-
-void WriteBehindPlatform::discardReadsAhead()
-{
-    for (ReadAheadStream* stream : streams_) stream->discard();
-}
-
-void WriteBehindPlatform::forgetStream(const ReadAheadStream* stream)
-{
-    std::erase(streams_, stream);
 }
 
 void WriteBehindPlatform::closed(const std::string& pendingPath)
@@ -616,26 +466,19 @@ OpenResult WriteBehindPlatform::openRead(const std::string& path)
     use.readsWait = readsWait_;
     OpenResult result = inner_.openRead(path);
     if (result.file && !use.readsWait) use.readsWait = beingWrittenBehind(path);
-    use.readsAhead = result.file && readsAhead_ && !use.readsWait && queue_.threaded() && result.file->regular();
     return wrapped(std::move(result), use);
 }
 
 OpenResult WriteBehindPlatform::create(const std::string& path)
 {
     queue_.settle();
-    discardReadsAhead();
-    FileUse use;
-    use.writesInPlace = true;
-    return wrapped(inner_.create(path), use);
+    return wrapped(inner_.create(path), FileUse {});
 }
 
 OpenResult WriteBehindPlatform::openAppend(const std::string& path)
 {
     queue_.settle();
-    discardReadsAhead();
-    FileUse use;
-    use.writesInPlace = true;
-    return wrapped(inner_.openAppend(path), use);
+    return wrapped(inner_.openAppend(path), FileUse {});
 }
 
 OpenResult WriteBehindPlatform::createTemporary(const std::string& tag)

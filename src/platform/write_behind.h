@@ -29,7 +29,6 @@
 #include <vector>
 
 #include "platform/platform.h"
-#include "platform/read_ahead.h"
 
 namespace xasm {
 
@@ -55,20 +54,6 @@ public:
     // is kept for the next settle, as a destructor may not throw.
     void release(const File& file) noexcept;
 
-    // Blocks read ahead (ReadAheadStream) are read by the writer thread
-    // too, before the writes it has waiting: a second thread of our own
-    // would take turns with the run rather than with the writer. They are
-    // asked for only while no write is waiting: where the writer has its
-    // work cut out (the listing of pass 2), the run would wait for writes
-    // held up by reads more than it gained by the reads.
-    bool readsAhead() { return outstanding_ == 0 && writerRunning(); }
-    bool threaded() const { return writer_ != Writer::Unavailable; }
-    // Queues `count` blocks of the stream, from its `first`.
-    void queueReads(ReadAheadStream& stream, size_t first, size_t count);
-    void awaitRead(const ReadAheadStream::Block& block);
-    // Drops the stream's blocks not yet read and waits for one being read.
-    void withdrawReads(ReadAheadStream& stream);
-
     static constexpr size_t MAX_BLOCKS_IN_FLIGHT = 32;
     // The writer hands the blocks of one file that follow each other in the
     // queue to the file at once (File::writeParts), this many at most.
@@ -83,10 +68,6 @@ private:
         WriteCompletion done;
     };
     enum class Writer { NotStarted, Running, Unavailable };
-    struct ReadJob {
-        ReadAheadStream* stream = nullptr;
-        ReadAheadStream::Block* block = nullptr;
-    };
 
     bool writerRunning();
     void work();
@@ -123,8 +104,6 @@ private:
     void runCompletions(bool all);
     void runCompletion(Block& block);
     void abandon();
-    // Reads the next block asked for (under the lock, which it leaves while it reads).
-    void readNext(std::unique_lock<std::mutex>& lock);
 
     // Shared with the writer thread, under `mutex_`.
     std::mutex mutex_;
@@ -139,8 +118,6 @@ private:
     bool callerWaiting_ = false;  // for a block written: the writer takes a short run
     bool callerAsleep_ = false;
     std::vector<std::vector<char>> spareBuffers_;
-    std::deque<ReadJob> reads_;
-    const ReadAheadStream* reading_ = nullptr;  // the stream of the block being read
     // Changed under the lock and read without it while a side spins: only a
     // hint that it is worth taking the lock to look again.
     std::atomic<uint64_t> callerChanges_ {0};
@@ -166,15 +143,12 @@ bool writingBehindPays();
 // settling), so it goes ahead, and one that fails settles before its failure
 // is reported. With Reads::Wait they settle too, so that every operation
 // comes in the synchronous program's order (fault injection that counts all
-// operations needs that). With Reads::ReadAhead, besides, the regular files
-// opened for reading are read ahead on a thread of their own (ReadAhead):
-// the programs' mode, whose reads touch no state a test platform shares.
+// operations needs that).
 class WriteBehindPlatform : public Platform {
 public:
-    enum class Reads { GoAhead, Wait, ReadAhead };
+    enum class Reads { GoAhead, Wait };
     explicit WriteBehindPlatform(Platform& inner, bool threaded = true, Reads reads = Reads::GoAhead)
-        : inner_(inner), queue_(threaded), readsWait_(reads == Reads::Wait),
-          readsAhead_(reads == Reads::ReadAhead)
+        : inner_(inner), queue_(threaded), readsWait_(reads == Reads::Wait)
     {
     }
 
@@ -204,26 +178,17 @@ private:
     struct FileUse {
         bool writesBehind = false;
         bool readsWait = true;
-        bool readsAhead = false;
-        // A named file written at once, which may be one read ahead.
-        bool writesInPlace = false;
         std::string pendingPath;  // the name a pending output is written under
     };
     OpenResult wrapped(OpenResult result, FileUse use);
     // Whether `path` names a pending output that is being written behind.
     bool beingWrittenBehind(const std::string& path);
     void closed(const std::string& pendingPath);
-    // Before a named file is created or written at once: it may be one
-    // whose blocks are read ahead.
-    void discardReadsAhead();
-    void forgetStream(const ReadAheadStream* stream);
 
     Platform& inner_;
     WriteBehind queue_;
     bool readsWait_;
     std::vector<std::string> pendingPaths_;  // of the pending outputs still open
-    bool readsAhead_;
-    std::vector<ReadAheadStream*> streams_;  // of the files read ahead still open
 };
 
 }  // namespace xasm

@@ -21,10 +21,8 @@ void SourceReader::refill()
     }
     readPosition = 0;
     size_t delivered = 0;
-    // The file may hand over a block it has read ahead rather than copy it.
-    const uint8_t* bytes = buffer.data();
     if (!exhausted && file) {
-        delivered = file->readInPlace(buffer.data(), SOURCE_BLOCK_SIZE, bytes);
+        delivered = file->read(buffer.data(), SOURCE_BLOCK_SIZE);
         if (delivered != SOURCE_BLOCK_SIZE) exhausted = true;
     } else {
         exhausted = true;
@@ -32,9 +30,7 @@ void SourceReader::refill()
     if (delivered == 0) {
         buffer[0] = END_OF_DATA;
         delivered = 1;
-        bytes = buffer.data();
     }
-    data = bytes;
     validEnd = delivered;
 }
 
@@ -44,12 +40,11 @@ void SourceReader::refillNested()
     NestedInput& input = *nested;
     if (input.file) {
         size_t delivered = 0;
-        const uint8_t* bytes = input.block->data();
         if (!exhausted) {
-            delivered = input.file->readInPlace(input.block->data(), SOURCE_BLOCK_SIZE, bytes);
+            delivered = input.file->read(input.block->data(), SOURCE_BLOCK_SIZE);
             if (delivered != SOURCE_BLOCK_SIZE) exhausted = true;
         }
-        data = delivered == 0 ? END_MARK.data() : bytes;
+        data = delivered == 0 ? END_MARK.data() : input.block->data();
         validEnd = delivered == 0 ? 1 : delivered;
         return;
     }

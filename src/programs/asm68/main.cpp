@@ -10,8 +10,7 @@ int main(int argc, char** argv)
     xasm::PosixPlatform platform(argc, argv);
     // The outputs are written on a thread of their own while the run goes on,
     // when a second processor can take it.
-    xasm::WriteBehindPlatform writesBehind(platform, xasm::writingBehindPays(),
-                                          xasm::WriteBehindPlatform::Reads::ReadAhead);
+    xasm::WriteBehindPlatform writesBehind(platform, xasm::writingBehindPays());
     int status = xasm::runDriver(writesBehind, xasm::m6800Target());
     platform.flushConsole();
     return status;
