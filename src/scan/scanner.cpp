@@ -139,6 +139,7 @@ struct NativeLabelPrefetch {
     const SymbolTable& symbols;
     [[gnu::always_inline]] void operator()(const uint8_t* at, size_t count) const
     {
+        if (count == 0) return;  // the line starts in the next block
         if (BLANKS[at[0]])
             prefetchOperandAt(at, count, symbols);
         else
