@@ -28,6 +28,7 @@ public:
     void rewind() override { file_->rewind(); }
     void close() override { file_->close(); }
     std::string shortWriteReason() const override { return file_->shortWriteReason(); }
+    uint64_t sizeHint() const override { return file_->sizeHint(); }
 
 private:
     size_t noted(size_t written, size_t wanted)

@@ -26,6 +26,8 @@ public:
         return n;
     }
 
+    uint64_t sizeHint() const override { return data_->size(); }
+
     size_t write(const void* buffer, size_t size) override
     {
         size_t n = writeAt(position_, buffer, size);

@@ -113,6 +113,9 @@ public:
     // work then starts on the thread that writes, a few MiB at a time,
     // instead of all at once when the finished file is renamed.
     virtual void startWriteback() {}
+    // The file's size as the system reports it now, or 0 where it cannot
+    // say. Only a hint for sizing tables ahead, which changes no byte.
+    virtual uint64_t sizeHint() const { return 0; }
     // Why the last short write came up short.
     virtual std::string shortWriteReason() const { return "No space left on device"; }
     const std::string& path() const { return path_; }

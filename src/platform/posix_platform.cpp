@@ -11,6 +11,10 @@
 #include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
+#include <limits>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <set>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -179,6 +183,13 @@ public:
             done += static_cast<size_t>(n);
         }
         return done;
+    }
+
+    uint64_t sizeHint() const override
+    {
+        struct stat status {};
+        if (::fstat(fd_, &status) != 0 || status.st_size < 0) return 0;
+        return static_cast<uint64_t>(status.st_size);
     }
 
     size_t write(const void* buffer, size_t size) override
@@ -365,8 +376,27 @@ std::optional<std::string> matchInDirectory(const std::string& directory, const 
 
 }  // namespace
 
+namespace {
+
+// The run frees its tables only as it ends, and grows its heap from its
+// first lines to its last: the allocator gives nothing back to the system
+// on the way (each shrink is a system call, and the next growth faults the
+// pages in again) and asks for its heap in large steps. Only the time
+// changes; memory not touched is not taken.
+void keepFreedMemory()
+{
+#if defined(__GLIBC__)
+    constexpr int HEAP_STEP = 8 << 20;
+    ::mallopt(M_TRIM_THRESHOLD, std::numeric_limits<int>::max());
+    ::mallopt(M_TOP_PAD, HEAP_STEP);
+#endif
+}
+
+}  // namespace
+
 PosixPlatform::PosixPlatform(int argc, char** argv)
 {
+    keepFreedMemory();
     openMissingStandardDescriptors();
     installSignalHandlers();
     for (int i = 1; i < argc; ++i) arguments_.emplace_back(argv[i]);

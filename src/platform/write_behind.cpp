@@ -354,6 +354,8 @@ public:
         owner_.queue_.settle();
         return inner_->write(buffer, size);
     }
+    // A hint, which no queued write of this file would make worth waiting for.
+    uint64_t sizeHint() const override { return inner_->sizeHint(); }
     size_t readAt(uint64_t offset, void* buffer, size_t size) override
     {
         return readAfterWrites([&] { return inner_->readAt(offset, buffer, size); });

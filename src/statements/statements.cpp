@@ -40,6 +40,18 @@ void assembleInstruction(AsmState& state)
     row->encode(state, row->argument);
 }
 
+// The most names a source is taken to have, for sizing the symbol table
+// ahead: generated code, the largest programs that come, has about one for
+// every 40 bytes; a program with fewer leaves slots unused.
+constexpr uint64_t SOURCE_BYTES_PER_NAME = 40;
+
+size_t namesExpectedIn(const File* source)
+{
+    if (!source) return 0;
+    return static_cast<size_t>(std::min<uint64_t>(source->sizeHint() / SOURCE_BYTES_PER_NAME,
+                                                   std::numeric_limits<uint32_t>::max()));
+}
+
 }  // namespace
 
 // --define: symbols with a value before the first line.
@@ -71,6 +83,7 @@ void initPass1(AsmState& state)
         state.symbols.loadKeywords(state.target.keywordRows, state.options.machineLevel);
         state.scanner.useNativeSyntax();
     }
+    state.symbols.expectUserNames(namesExpectedIn(state.reader.file.get()));
     defineCommandLineSymbols(state);
     installDefaultSegment(state);
     state.statement.resetForPass1();

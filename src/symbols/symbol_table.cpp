@@ -147,6 +147,25 @@ void SymbolTable::NameIndex::reset()
     used_ = 0;
 }
 
+void SymbolTable::NameIndex::reserve(size_t count, size_t mostSlots)
+{
+    size_t size = slots_.size();
+    while ((used_ + count) * 4 > size * 3 && size * 2 <= mostSlots) size *= 2;
+    if (size == slots_.size()) return;
+    // Fresh slots, which only the names entered touch: the old ones are few.
+    LargeArray<IndexSlot> old = std::move(slots_);
+    slots_.resizeZeroed(size);
+    shift_ = 32 - static_cast<unsigned>(std::countr_zero(size));
+    mask_ = size - 1;
+    for (IndexSlot entry : old)
+        if (entry.hash != EMPTY_HASH) put(entry);
+}
+
+void SymbolTable::expectUserNames(size_t count)
+{
+    (classic_ ? userIndex_ : index_).reserve(std::min(count, MOST_SLOTS_EXPECTED), MOST_SLOTS_EXPECTED);
+}
+
 LargeTableStorage SymbolTable::NameIndex::release()
 {
     LargeTableStorage storage = slots_.release();

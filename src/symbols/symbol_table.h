@@ -212,6 +212,13 @@ public:
     LargeTableStorage releaseNameIndex();
 
     void clear();
+    // Makes room in the index of the user's names for `count` more, so that
+    // it does not double on the way: each doubling moves every name the
+    // index holds, and a large program's index would double ten times. The
+    // room made stops at MOST_SLOTS_EXPECTED (8 MiB); past that the index
+    // doubles as it fills. Only the slots change, never an output.
+    void expectUserNames(size_t count);
+    static constexpr size_t MOST_SLOTS_EXPECTED = size_t {1} << 20;
     // Empties the table and loads the target's keyword rows of machine level
     // 1 up to `level`, the directives and the word operators.
     void loadKeywords(std::span<const KeywordEntry> targetRows, int level = 1);
@@ -315,6 +322,9 @@ private:
             prefetchAddress(slots_.data() + slot);
             prefetchAddress(slots_.data() + next(slot | (SLOTS_PER_LINE - 1)));
         }
+        // Doubles the slots, in one step and to `mostSlots` at most, until
+        // `count` more names fit.
+        void reserve(size_t count, size_t mostSlots);
         // Hands the slots' storage on; the index is left empty and small.
         LargeTableStorage release();
 

@@ -119,6 +119,29 @@ TEST(SymbolTable, EveryNameIsFoundAfterEachDoubling)
     EXPECT_EQ(table.size(), NAMES);
 }
 
+// Room made ahead moves the names already entered (the keywords) into the
+// larger index; any expectation, however large, is only a hint.
+TEST(SymbolTable, NamesExpectedAheadAreFoundLikeAnyOther)
+{
+    for (size_t expected : {size_t {0}, size_t {3000}, size_t {400000}, SIZE_MAX}) {
+        SymbolTable table;
+        table.loadKeywords(testing::asm685().keywordRows);
+        SymbolRef lda = table.lookup(makeName("LDA"), false);
+        table.expectUserNames(expected);
+        EXPECT_EQ(table.lookup(makeName("LDA"), false), lda) << expected;
+        SymbolRef first = static_cast<SymbolRef>(table.size());
+        for (SymbolRef i = 0; i < 5000; ++i) ASSERT_EQ(table.lookup(makeName("N" + std::to_string(i)), true), first + i);
+        for (SymbolRef i = 0; i < 5000; ++i) ASSERT_EQ(table.lookup(makeName("N" + std::to_string(i)), false), first + i);
+        EXPECT_EQ(table.lookup(makeName("LDA"), false), lda) << expected;
+    }
+    SymbolTable classic;
+    classic.loadClassicKeywords(testing::asm685().classicKeywords, CLASSIC_DIRECTIVES);
+    classic.expectUserNames(1000);
+    SymbolRef coma = classic.lookupUser("COMA", "Coma", true);
+    EXPECT_EQ(classic.lookupUser("COMA", "COMA", false), coma);
+    EXPECT_NE(classic.lookup(makeName("COMA"), false), coma) << "the mnemonic keeps its own record";
+}
+
 TEST(SymbolTable, ThePagesTakeTheStorageOfTheIndex)
 {
     SymbolTable table;
