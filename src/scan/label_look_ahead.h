@@ -50,8 +50,9 @@ template <class PrefetchLabel>
 // at a random place of a large table. It starts again, that many lines
 // ahead, where the scan has caught up with it or the block has changed.
 // The names of the operands are mostly those of lines just before (their
-// slots are in the cache) and are not looked at. Inlined into the line
-// end's scan: a call cost a fifth of it.
+// slots are in the cache) or labels the look has asked for; the native
+// scanner asks for the first one of a line without a label too (an .EQU's
+// name). Inlined into the line end's scan: a call cost a fifth of it.
 template <class PrefetchLabel>
 [[gnu::always_inline]] inline void lookAheadForLabels(LabelLookAhead& look, const SourceReader& reader,
                                                       PrefetchLabel prefetchLabel)

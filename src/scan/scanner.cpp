@@ -81,10 +81,70 @@ Conversion convertDigits(const uint8_t* digits, size_t count, unsigned base)
     symbols.prefetch(name);
 }
 
-// The look-ahead's question at each line it passes.
+// How far into a line the look for its first operand goes: the leading
+// blanks, the mnemonic and its blanks fit in the common layout, and 32
+// bytes are two vector loads.
+constexpr size_t OPERAND_LOOK_BYTES = 32;
+
+#if defined(__SSE2__)
+// A mask of the first OPERAND_LOOK_BYTES bytes at `at`, bit i for byte i:
+// those for which `test` of sixteen bytes marks a byte.
+template <class Test>
+[[gnu::always_inline]] inline uint32_t lookBytesWhere(const uint8_t* at, Test test)
+{
+    auto low = static_cast<uint32_t>(_mm_movemask_epi8(test(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at)))));
+    auto high =
+        static_cast<uint32_t>(_mm_movemask_epi8(test(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16)))));
+    return low | high << 16;
+}
+#endif
+
+// Asks for the index slot of the first name of the operand field of the
+// line without a label that starts at `at` (`count` bytes of the block
+// from there): the new name of an .EQU misses the cache as a new label
+// would. A hint only, found by masks over the first 32 bytes: the second
+// field that is no blank, when it begins with a letter. A comment, a
+// string or a name after punctuation is a wrong guess, which costs
+// nothing. Lines with a label are left to the label's question: their
+// operands' names are mostly those of labels just before or just ahead.
+[[gnu::always_inline]] inline void prefetchOperandAt(const uint8_t* at, size_t count, const SymbolTable& symbols)
+{
+#if defined(__SSE2__)
+    if (count < OPERAND_LOOK_BYTES + 8) return;
+    // Bytes above the blank, up to the line's end; those from 128 up are
+    // negative and count as blanks, which no name contains.
+    uint32_t filled = lookBytesWhere(at, [](__m128i v) { return _mm_cmpgt_epi8(v, _mm_set1_epi8(' ')); });
+    uint32_t lineFeeds = lookBytesWhere(at, [](__m128i v) { return _mm_cmpeq_epi8(v, _mm_set1_epi8(LF)); });
+    filled &= (lineFeeds & (0u - lineFeeds)) - 1;  // all of them when no line feed is among them
+    uint32_t fieldStarts = filled & ~(filled << 1);
+    fieldStarts &= fieldStarts - 1;  // the mnemonic
+    if (fieldStarts == 0) return;
+    const uint8_t* name = at + std::countr_zero(fieldStarts);
+    if (!isLetter(name[0])) return;
+    size_t run = words::lettersAndDigitsAt(name);
+    uint64_t word = words::nameCapitals(words::load(name));
+    SymbolName key;
+    words::store(key, run < 8 ? words::keepBytes(word, run) : word);
+    symbols.prefetch(key);
+#else
+    (void)at;
+    (void)count;
+    (void)symbols;
+#endif
+}
+
+// The look-ahead's question at each line it passes: for its label, or
+// for a line that begins with a blank, for its operand's first name.
 struct NativeLabelPrefetch {
     const SymbolTable& symbols;
-    [[gnu::always_inline]] void operator()(const uint8_t* at, size_t count) const { prefetchLabelAt(at, count, symbols); }
+    [[gnu::always_inline]] void operator()(const uint8_t* at, size_t count) const
+    {
+        if (count == 0) return;  // the line starts in the next block
+        if (BLANKS[at[0]])
+            prefetchOperandAt(at, count, symbols);
+        else
+            prefetchLabelAt(at, count, symbols);
+    }
 };
 
 // The characters that begin a name and nothing else: a letter that may

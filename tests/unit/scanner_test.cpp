@@ -432,5 +432,28 @@ TEST(Scanner, TokensDoNotDependOnWhereTheBlockEnds)
     testing::expectSameTokensWhereverTheBlockEnds(lines, ';', 100, tokenTrace);
 }
 
+// The look-ahead's question for the first operand name of a line without
+// a label reads only bytes of the block and changes no token: lines whose
+// operand field starts early, late or past the bytes it looks at, ends the
+// line, holds a long, lower-case or prefixed name, or is a comment.
+TEST(Scanner, TheLookAtOperandNamesChangesNoToken)
+{
+    const std::string lines =
+        "        .EQU    Q000001, 1\n"
+        " .EQU Qshort,2\n"
+        "\t.EQU\tlower_case,3\n"
+        "                                   LDA FAR\n"
+        "        JMP     AVERYLONGNAME\n"
+        "        LDA     #Q000001\n"
+        "        INCA\n"
+        "        BNE\n"
+        "  ; LDA COMMENTED\n"
+        "        LDA     \xC3\xA9t\xC3\xA9\n"
+        "L1:     BNE     L2\n"
+        "        .DW     L2,Q000001\n"
+        "L2:     RTS\n";
+    testing::expectSameTokensWhereverTheBlockEnds(lines, ';', 40, tokenTrace);
+}
+
 }  // namespace
 }  // namespace xasm
