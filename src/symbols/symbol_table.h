@@ -160,7 +160,7 @@ public:
     // Starts bringing the index slot of `name` into the cache, for a lookup
     // of it a while later: the slot of a new name lies at a random place of
     // a large table, and waiting for it would cost more than the lookup.
-    void prefetch(const SymbolName& name) const { index_.prefetch(hashOfKey(nameKey(name))); }
+    [[gnu::always_inline]] void prefetch(const SymbolName& name) const { index_.prefetch(hashOfKey(nameKey(name))); }
     // The same with insertion, for a local label, which the symbol pages and
     // the symbol file never show.
     SymbolRef lookupHidden(const SymbolName& name);
@@ -316,7 +316,7 @@ private:
         }
         // The line of the name's home slot, and the next one, which a probe
         // from the last slots of a line goes on into.
-        void prefetch(uint32_t hash) const
+        [[gnu::always_inline]] void prefetch(uint32_t hash) const
         {
             size_t slot = home(hash);
             prefetchAddress(slots_.data() + slot);
