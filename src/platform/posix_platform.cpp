@@ -374,10 +374,6 @@ std::optional<std::string> matchInDirectory(const std::string& directory, const 
     return found;
 }
 
-}  // namespace
-
-namespace {
-
 // The run frees its tables only as it ends, and grows its heap from its
 // first lines to its last: the allocator gives nothing back to the system
 // on the way (each shrink is a system call, and the next growth faults the
