@@ -40,7 +40,7 @@ void assembleInstruction(AsmState& state)
     row->encode(state, row->argument);
 }
 
-// The most names a source is taken to have, for sizing the symbol table
+// How densely a source is taken to hold names, for sizing the symbol table
 // ahead: generated code, the largest programs that come, has about one for
 // every 40 bytes; a program with fewer leaves slots unused.
 constexpr uint64_t SOURCE_BYTES_PER_NAME = 40;
@@ -48,8 +48,8 @@ constexpr uint64_t SOURCE_BYTES_PER_NAME = 40;
 size_t namesExpectedIn(const File* source)
 {
     if (!source) return 0;
-    return static_cast<size_t>(std::min<uint64_t>(source->sizeHint() / SOURCE_BYTES_PER_NAME,
-                                                   std::numeric_limits<uint32_t>::max()));
+    return static_cast<size_t>(
+        std::min<uint64_t>(source->sizeHint() / SOURCE_BYTES_PER_NAME, SymbolTable::MOST_SLOTS_EXPECTED));
 }
 
 }  // namespace

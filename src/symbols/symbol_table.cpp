@@ -142,23 +142,31 @@ void SymbolTable::NameIndex::reset()
 {
     slots_.resize(size_t {1} << INITIAL_BITS);
     std::uninitialized_fill(slots_.begin(), slots_.end(), EMPTY);
-    shift_ = 32 - INITIAL_BITS;
-    mask_ = slots_.size() - 1;
+    fitToSize();
     used_ = 0;
+}
+
+void SymbolTable::NameIndex::fitToSize()
+{
+    shift_ = 32 - static_cast<unsigned>(std::countr_zero(slots_.size()));
+    mask_ = slots_.size() - 1;
+}
+
+void SymbolTable::NameIndex::enterIntoFresh(size_t size)
+{
+    LargeArray<IndexSlot> old = std::move(slots_);
+    slots_.resizeZeroed(size);
+    fitToSize();
+    for (IndexSlot entry : old)
+        if (entry.hash != EMPTY_HASH) put(entry);
 }
 
 void SymbolTable::NameIndex::reserve(size_t count, size_t mostSlots)
 {
     size_t size = slots_.size();
     while ((used_ + count) * 4 > size * 3 && size * 2 <= mostSlots) size *= 2;
-    if (size == slots_.size()) return;
     // Fresh slots, which only the names entered touch: the old ones are few.
-    LargeArray<IndexSlot> old = std::move(slots_);
-    slots_.resizeZeroed(size);
-    shift_ = 32 - static_cast<unsigned>(std::countr_zero(size));
-    mask_ = size - 1;
-    for (IndexSlot entry : old)
-        if (entry.hash != EMPTY_HASH) put(entry);
+    if (size != slots_.size()) enterIntoFresh(size);
 }
 
 void SymbolTable::expectUserNames(size_t count)
@@ -188,16 +196,13 @@ void SymbolTable::NameIndex::put(IndexSlot entry)
 void SymbolTable::NameIndex::growAndInsert(uint32_t hash, SymbolRef ref)
 {
     size_t oldSize = slots_.size();
-    LargeArray<IndexSlot> old;
-    if (!slots_.keepsPagesResizedTo(2 * oldSize)) old = std::move(slots_);
-    slots_.resizeZeroed(2 * oldSize);
-    --shift_;
-    mask_ = slots_.size() - 1;
-    if (old.empty())
+    if (slots_.keepsPagesResizedTo(2 * oldSize)) {
+        slots_.resizeZeroed(2 * oldSize);
+        fitToSize();
         moveUp(oldSize);
-    else
-        for (IndexSlot entry : old)
-            if (entry.hash != EMPTY_HASH) put(entry);
+    } else {
+        enterIntoFresh(2 * oldSize);
+    }
     put({hash, ref});
     ++used_;
 }

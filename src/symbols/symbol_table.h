@@ -333,6 +333,10 @@ private:
         static constexpr size_t SLOTS_PER_LINE = 64 / sizeof(IndexSlot);
         static constexpr IndexSlot EMPTY {EMPTY_HASH, 0};
         void put(IndexSlot entry);
+        // The probe's shift and mask for the slots' count.
+        void fitToSize();
+        // The slots become `size` fresh ones, every entry entered again.
+        void enterIntoFresh(size_t size);
         void growAndInsert(uint32_t hash, SymbolRef ref);
         void moveUp(size_t count);
         LargeArray<IndexSlot> slots_;
