@@ -535,6 +535,81 @@ TEST(WriteBehindRun, FailingWritesAndOperationsAtEveryPointGiveTheRunOfWritesAtO
     }
 }
 
+// Takes note of the files it is told to forget, and of those it had been
+// told of when the outputs were put in place.
+class ForgettingPlatform : public JournalPlatform {
+public:
+    using JournalPlatform::JournalPlatform;
+    void forgetCachedFiles(const std::vector<std::string>& paths) override
+    {
+        std::lock_guard lock(mutex_);
+        forgottenOn_ = std::this_thread::get_id();
+        forgotten_.insert(forgotten_.end(), paths.begin(), paths.end());
+    }
+    void commitPending(const std::vector<PendingName>& outputs) override
+    {
+        {
+            std::lock_guard lock(mutex_);
+            forgottenAtCommit_ = forgotten_;
+        }
+        JournalPlatform::commitPending(outputs);
+    }
+    std::vector<std::string> forgottenAtCommit()
+    {
+        std::lock_guard lock(mutex_);
+        return forgottenAtCommit_;
+    }
+    std::thread::id forgottenOn()
+    {
+        std::lock_guard lock(mutex_);
+        return forgottenOn_;
+    }
+
+private:
+    std::mutex mutex_;
+    std::vector<std::string> forgotten_;
+    std::vector<std::string> forgottenAtCommit_;
+    std::thread::id forgottenOn_;
+};
+
+// A run written behind forgets the files its outputs replace on another
+// thread, before the outputs take their names; without a second thread it
+// does not forget them at all. Either run is the one that writes at once.
+TEST(WriteBehindRun, TheFilesTheOutputsReplaceAreForgottenBesideTheRunBeforeTheyAreReplaced)
+{
+    std::string atOnce = runWith(Mode::AtOnce, [](MemoryPlatform&) {});
+    for (bool threaded : {true, false}) {
+        SCOPED_TRACE(threaded ? "on a thread" : "without a thread");
+        MemoryRun run;
+        for (const std::string& name : OUTPUTS) run.platform.setFile(name, "from the run before\r\n");
+        run.platform.setFile("T.ASM", busySource());
+        run.platform.setArguments({"T", "+D"});
+        Journal journal(false);
+        ForgettingPlatform forgetting(run.platform, journal);
+        {
+            WriteBehindPlatform behind(forgetting, threaded);
+            run.status = runDriver(behind, testing::asm685());
+        }
+        std::vector<std::string> expected;
+        if (threaded) expected = {"T.OBJ", "T.LST", "T.sym"};
+        EXPECT_EQ(forgetting.forgottenAtCommit(), expected);
+        if (threaded) {
+            EXPECT_NE(forgetting.forgottenOn(), std::this_thread::get_id());
+        }
+        EXPECT_EQ(observed(run), atOnce.substr(0, atOnce.find("--operations\n")));
+    }
+}
+
+// A run that is not written behind gives the hint to its platform itself.
+TEST(WriteBehindRun, ARunWrittenAtOnceForgetsTheFilesTheOutputsReplace)
+{
+    MemoryRun run;
+    run.platform.setFile("T.ASM", busySource());
+    run.platform.setArguments({"T", "+D"});
+    run.status = runDriver(run.platform, testing::asm685());
+    EXPECT_EQ(run.platform.cacheHints(), 3u);
+}
+
 // Reads that fail in pass 2, of the source or of the scratch stream, at
 // every block: the writes behind them settle first.
 TEST(WriteBehindRun, FailingReadsAtEveryPointGiveTheRunOfWritesAtOnce)
