@@ -5,7 +5,6 @@
 #include <new>
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "core/diagnostic_report.h"
 #include "output/depend_file.h"
@@ -300,21 +299,9 @@ void countNestedLine(AsmState& state)
     recordDiagnostic(state, DIAG_TOO_MANY_NESTED_LINES, 0);
 }
 
-// The files that the outputs will replace: their cached pages are freed
-// beside pass 1 instead of in the renames at the end of the run, where the
-// run would wait for it (for a large listing, a tenth of its time).
-void forgetReplacedFiles(AsmState& state)
-{
-    std::vector<std::string> replaced;
-    for (const NamedOutput& output : namedOutputs(state.options, state.names))
-        if (!output.name.empty()) replaced.push_back(output.name);
-    state.platform.forgetCachedFiles(replaced);
-}
-
 void runPass1(AsmState& state)
 {
     initPass1(state);
-    forgetReplacedFiles(state);
     nextToken(state);
     while (!state.sourceEnded) {
         if (state.reader.nested) countNestedLine(state);

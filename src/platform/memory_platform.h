@@ -3,7 +3,6 @@
 // fuzzers run whole assemblies on it; its write limits simulate a full disk.
 #pragma once
 
-#include <atomic>
 #include <functional>
 #include <map>
 
@@ -81,16 +80,9 @@ public:
     DateTime now() override { return clock_; }
     std::optional<std::string> findFileIgnoringCase(const std::string& path) override;
     bool sameFile(const std::string& a, const std::string& b) override;
-    // Nothing is cached in memory; the files named in hints are counted.
-    void forgetCachedFiles(const std::vector<std::string>& paths) override
-    {
-        cacheHints_.fetch_add(paths.size(), std::memory_order_relaxed);
-    }
-    size_t cacheHints() const { return cacheHints_.load(std::memory_order_relaxed); }
 
 private:
     friend class MemoryFile;
-    std::atomic<size_t> cacheHints_ {0};
     std::vector<std::string> arguments_;
     std::vector<std::string> consoleInput_;
     size_t consoleInputNext_ = 0;

@@ -205,12 +205,6 @@ public:
     virtual std::optional<std::string> findFileIgnoringCase(const std::string& path) = 0;
     // True when both names refer to one existing file.
     virtual bool sameFile(const std::string& a, const std::string& b) = 0;
-    // A hint that the regular files `paths` name (a symbolic link is not
-    // followed) are about to be replaced and will not be read: the memory
-    // that caches them may be freed now, rather than when they are
-    // replaced. Changes no file and reports nothing. It touches no state of
-    // the platform, so that another thread may give it while the run goes on.
-    virtual void forgetCachedFiles(const std::vector<std::string>& paths) { (void)paths; }
 
     // Finishes every block write held behind (File::writeThen) and runs its
     // completion; the first failure among them throws here.

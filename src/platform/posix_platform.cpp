@@ -661,31 +661,4 @@ bool PosixPlatform::sameFile(const std::string& a, const std::string& b)
     return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
 }
 
-namespace {
-
-// The replaced file's pages are otherwise freed in the rename that
-// replaces it, at the very end of the run.
-void forgetCachedFile(const std::string& path)
-{
-#if defined(POSIX_FADV_DONTNEED)
-    std::string host = hostPath(path);
-    struct stat info {};
-    // Only a regular file: a FIFO or a device would notice being opened.
-    if (::lstat(host.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return;
-    int fd = ::open(host.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) return;
-    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
-    ::close(fd);
-#else
-    (void)path;
-#endif
-}
-
-}  // namespace
-
-void PosixPlatform::forgetCachedFiles(const std::vector<std::string>& paths)
-{
-    for (const std::string& path : paths) forgetCachedFile(path);
-}
-
 }  // namespace xasm

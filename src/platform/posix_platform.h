@@ -40,7 +40,6 @@ public:
 
     std::optional<std::string> findFileIgnoringCase(const std::string& path) override;
     bool sameFile(const std::string& a, const std::string& b) override;
-    void forgetCachedFiles(const std::vector<std::string>& paths) override;
 
     // Writes to standard output are buffered; this pushes them out, and
     // says nothing when it fails (consoleFlush reports that).

@@ -54,25 +54,6 @@ template <class Unchanged> void spinWhile(Unchanged unchanged, std::chrono::micr
 
 }  // namespace
 
-std::thread threadTakingNoSignals(std::function<void()> work)
-{
-    // The cleanup handlers run on the main thread, where the held signals
-    // of a pending output's creation stay held.
-    sigset_t all;
-    sigset_t previous;
-    sigfillset(&all);
-    pthread_sigmask(SIG_SETMASK, &all, &previous);
-    std::thread thread;
-    try {
-        thread = std::thread(std::move(work));
-    } catch (...) {
-        pthread_sigmask(SIG_SETMASK, &previous, nullptr);
-        throw;
-    }
-    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
-    return thread;
-}
-
 bool writingBehindPays()
 {
 #if defined(CPU_COUNT)
@@ -137,12 +118,19 @@ WriteBehind::~WriteBehind()
 bool WriteBehind::writerRunning()
 {
     if (writer_ != Writer::NotStarted) return writer_ == Writer::Running;
+    // The thread takes no signal: the cleanup handlers run on the main
+    // thread, where the held signals of a pending output's creation stay held.
+    sigset_t all;
+    sigset_t previous;
+    sigfillset(&all);
+    pthread_sigmask(SIG_SETMASK, &all, &previous);
     try {
-        thread_ = threadTakingNoSignals([this] { work(); });
+        thread_ = std::thread([this] { work(); });
         writer_ = Writer::Running;
     } catch (const std::system_error&) {
         writer_ = Writer::Unavailable;
     }
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
     return writer_ == Writer::Running;
 }
 
@@ -532,8 +520,6 @@ PendingResult WriteBehindPlatform::createPending(const std::string& finalPath)
 void WriteBehindPlatform::commitPending(const std::vector<PendingName>& outputs)
 {
     queue_.settle();
-    // A file being forgotten is never the one just put in its place.
-    finishForgetting();
     inner_.commitPending(outputs);
 }
 
@@ -560,27 +546,6 @@ std::optional<std::string> WriteBehindPlatform::findFileIgnoringCase(const std::
 {
     queue_.settle();
     return inner_.findFileIgnoringCase(path);
-}
-
-// On a thread of its own, beside the run, and without a wait for the
-// writes: the hint has no result and changes nothing that a write or any
-// other operation could see. On the run's own thread it would only take the
-// time it saves later, so without a second processor it is not given.
-// (Given to the writer thread instead, between its blocks, it gained nothing.)
-void WriteBehindPlatform::forgetCachedFiles(const std::vector<std::string>& paths)
-{
-    if (!threaded_) return;
-    finishForgetting();
-    try {
-        forgetter_ = threadTakingNoSignals([&inner = inner_, paths] { inner.forgetCachedFiles(paths); });
-    } catch (const std::system_error&) {
-        // A hint that cannot be given changes nothing.
-    }
-}
-
-void WriteBehindPlatform::finishForgetting()
-{
-    if (forgetter_.joinable()) forgetter_.join();
 }
 
 bool WriteBehindPlatform::sameFile(const std::string& a, const std::string& b)

@@ -22,7 +22,6 @@
 #include <cstddef>
 #include <deque>
 #include <exception>
-#include <functional>
 #include <memory>
 #include <mutex>
 #include <span>
@@ -137,10 +136,6 @@ private:
 // thread would only take turns with the run.
 bool writingBehindPays();
 
-// A thread that takes no signal (they stay the main thread's); throws
-// std::system_error when none can be started.
-std::thread threadTakingNoSignals(std::function<void()> work);
-
 // A platform whose pending outputs' block writes (File::writeThen) are
 // written behind. Every other call, and every other operation of its files,
 // settles the queue first, except reads: a read takes nothing from the disk
@@ -153,12 +148,9 @@ class WriteBehindPlatform : public Platform {
 public:
     enum class Reads { GoAhead, Wait };
     explicit WriteBehindPlatform(Platform& inner, bool threaded = true, Reads reads = Reads::GoAhead)
-        : inner_(inner), queue_(threaded), readsWait_(reads == Reads::Wait), threaded_(threaded)
+        : inner_(inner), queue_(threaded), readsWait_(reads == Reads::Wait)
     {
     }
-    ~WriteBehindPlatform() override { finishForgetting(); }
-    WriteBehindPlatform(const WriteBehindPlatform&) = delete;
-    WriteBehindPlatform& operator=(const WriteBehindPlatform&) = delete;
 
     std::vector<std::string> arguments() override;
     void consoleWrite(std::string_view text) override;
@@ -178,7 +170,6 @@ public:
     DateTime now() override;
     std::optional<std::string> findFileIgnoringCase(const std::string& path) override;
     bool sameFile(const std::string& a, const std::string& b) override;
-    void forgetCachedFiles(const std::vector<std::string>& paths) override;
     void settleWrites() override { queue_.settle(); }
 
 private:
@@ -193,14 +184,11 @@ private:
     // Whether `path` names a pending output that is being written behind.
     bool beingWrittenBehind(const std::string& path);
     void closed(const std::string& pendingPath);
-    void finishForgetting();
 
     Platform& inner_;
     WriteBehind queue_;
     bool readsWait_;
     std::vector<std::string> pendingPaths_;  // of the pending outputs still open
-    bool threaded_;
-    std::thread forgetter_;  // the hint of forgetCachedFiles, while it is being taken
 };
 
 }  // namespace xasm
