@@ -28,11 +28,10 @@ private:
 };
 
 // How long a side looks for the other's change before it sleeps: the run
-// waits for a block or two being written; the writer for the rest of its
-// batch, which the listing's blocks fill in about 40 microseconds (a
-// sleeping writer costs the run a wake, a system call, for every batch).
+// waits for a block or two being written; the writer stops looking soon, so
+// as to leave the processor to the run where the two have to share one.
 constexpr auto CALLER_SPIN = std::chrono::microseconds(100);
-constexpr auto WRITER_SPIN = std::chrono::microseconds(200);
+constexpr auto WRITER_SPIN = std::chrono::microseconds(20);
 // The writer waits for this many blocks before it writes, unless the run
 // waits for it: a larger write costs the kernel less per byte, and each wake
 // of a sleeping writer is a system call of the run.
@@ -66,13 +65,13 @@ bool writingBehindPays()
 
 template <class Ready>
 void WriteBehind::awaitOtherSide(std::unique_lock<std::mutex>& lock, const std::atomic<uint64_t>& otherChanges,
-                                 uint64_t changesWorthALook, std::chrono::microseconds spin, bool& asleep,
-                                 std::condition_variable& woken, Ready ready)
+                                 std::chrono::microseconds spin, bool& asleep, std::condition_variable& woken,
+                                 Ready ready)
 {
     if (ready()) return;
     uint64_t seen = otherChanges.load(std::memory_order_relaxed);
     lock.unlock();
-    spinWhile([&] { return otherChanges.load(std::memory_order_acquire) - seen < changesWorthALook; }, spin);
+    spinWhile([&] { return otherChanges.load(std::memory_order_acquire) == seen; }, spin);
     lock.lock();
     if (ready()) return;
     asleep = true;
@@ -82,20 +81,17 @@ void WriteBehind::awaitOtherSide(std::unique_lock<std::mutex>& lock, const std::
 
 template <class Ready> void WriteBehind::awaitWriter(std::unique_lock<std::mutex>& lock, Ready ready)
 {
-    awaitOtherSide(lock, writerChanges_, 1, CALLER_SPIN, callerAsleep_, blockWritten_, ready);
+    awaitOtherSide(lock, writerChanges_, CALLER_SPIN, callerAsleep_, blockWritten_, ready);
 }
 
 template <class Ready> void WriteBehind::awaitCaller(std::unique_lock<std::mutex>& lock, Ready ready)
 {
-    // A block queued is one change, a wake for now a whole batch of them.
-    size_t unwritten = blocks_.size() - written_;
-    uint64_t worthALook = halted_ || unwritten >= WAKE_BATCH ? WAKE_BATCH : WAKE_BATCH - unwritten;
-    awaitOtherSide(lock, callerChanges_, worthALook, WRITER_SPIN, writerAsleep_, blockQueued_, ready);
+    awaitOtherSide(lock, callerChanges_, WRITER_SPIN, writerAsleep_, blockQueued_, ready);
 }
 
 void WriteBehind::wakeWriter(Wake wake)
 {
-    callerChanges_.fetch_add(wake == Wake::Now ? WAKE_BATCH : 1, std::memory_order_release);
+    callerChanges_.fetch_add(1, std::memory_order_release);
     bool worth = wake == Wake::Now || blocks_.size() - written_ >= WAKE_BATCH;
     if (writerAsleep_ && worth) blockQueued_.notify_one();
 }
@@ -147,10 +143,8 @@ void WriteBehind::submit(File& file, const void* data, size_t size, WriteComplet
         return;
     }
     writerRunning();  // the thread starts with the first block queued
-    // Nothing to complete and room for the block: no need to take the lock for it.
-    if (writtenHint_.load(std::memory_order_acquire) > 0 || blocks_.size() >= MAX_BLOCKS_IN_FLIGHT)
-        runCompletions(false);
-    // The copy is made before the lock is taken, which the writer wants as well.
+    runCompletions(false);
+    std::unique_lock lock(mutex_);
     Block block;
     if (!spareBuffers_.empty()) {
         block.bytes = std::move(spareBuffers_.back());
@@ -160,7 +154,6 @@ void WriteBehind::submit(File& file, const void* data, size_t size, WriteComplet
     block.bytes.assign(first, first + size);
     block.file = &file;
     block.done = std::move(done);
-    std::lock_guard lock(mutex_);
     blocks_.push_back(std::move(block));
     ++outstanding_;
     wakeWriter(Wake::InABatch);
@@ -199,8 +192,8 @@ void WriteBehind::release(const File& file) noexcept
 
 void WriteBehind::runCompletions(bool all)
 {
+    std::unique_lock lock(mutex_);
     for (;;) {
-        std::unique_lock lock(mutex_);
         if (written_ == 0) {
             bool enough = all ? blocks_.empty() : blocks_.size() < MAX_BLOCKS_IN_FLIGHT;
             if (enough) return;
@@ -214,33 +207,20 @@ void WriteBehind::runCompletions(bool all)
             }
             continue;
         }
+        Block block = std::move(blocks_.front());
+        blocks_.pop_front();
+        --written_;
         // The writer waits at a block that did not go in whole, which is
         // the last one written: it goes on once that block's completion has run.
-        bool resume = halted_;
-        takeWrittenBlocks();
+        bool resume = halted_ && written_ == 0;
         lock.unlock();
-        for (Block& block : completed_) {
-            runCompletion(block);
-            spareBuffers_.push_back(std::move(block.bytes));
-        }
+        runCompletion(block);
+        lock.lock();
         if (resume) {
-            lock.lock();
             halted_ = false;
             wakeWriter(Wake::Now);
         }
     }
-}
-
-// All the blocks written so far at once, so that the lock is taken once for
-// a batch of completions (under the lock).
-void WriteBehind::takeWrittenBlocks()
-{
-    completed_.clear();
-    for (; written_ > 0; --written_) {
-        completed_.push_back(std::move(blocks_.front()));
-        blocks_.pop_front();
-    }
-    writtenHint_.store(0, std::memory_order_relaxed);
 }
 
 void WriteBehind::runCompletion(Block& block)
@@ -268,7 +248,6 @@ void WriteBehind::abandon()
     awaitWriter(lock, [this] { return !writing_; });
     blocks_.clear();
     written_ = 0;
-    writtenHint_.store(0, std::memory_order_relaxed);
 }
 
 bool WriteBehind::runWanted() const
@@ -344,8 +323,8 @@ void WriteBehind::writeNextRun(std::unique_lock<std::mutex>& lock, Writeback wri
     writing_ = false;
     const Block& last = *run[done - 1];
     halted_ = last.failure || last.written != last.bytes.size();
+    for (size_t at = 0; at < done; ++at) spareBuffers_.push_back(std::move(run[at]->bytes));
     written_ += done;
-    writtenHint_.store(written_, std::memory_order_release);
 }
 
 // A file of the platform: a pending output's block writes go to the queue

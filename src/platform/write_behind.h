@@ -74,11 +74,9 @@ private:
     // Each side waits for the other a little before it sleeps: a block
     // takes the writer microseconds, and the next one comes about as soon,
     // so that most waits end without a system call on either side.
-    // A side spins until the other has made `changesWorthALook` changes.
     template <class Ready>
     void awaitOtherSide(std::unique_lock<std::mutex>& lock, const std::atomic<uint64_t>& otherChanges,
-                        uint64_t changesWorthALook, std::chrono::microseconds spin, bool& asleep,
-                        std::condition_variable& woken, Ready ready);
+                        std::chrono::microseconds spin, bool& asleep, std::condition_variable& woken, Ready ready);
     template <class Ready> void awaitWriter(std::unique_lock<std::mutex>& lock, Ready ready);
     template <class Ready> void awaitCaller(std::unique_lock<std::mutex>& lock, Ready ready);
     // After a change the other side waits for (under the lock). A block
@@ -104,7 +102,6 @@ private:
     // Runs the completions of the blocks written so far; with `all`, until
     // none is queued, else until there is room for one more.
     void runCompletions(bool all);
-    void takeWrittenBlocks();
     void runCompletion(Block& block);
     void abandon();
 
@@ -120,9 +117,7 @@ private:
     bool writerAsleep_ = false;
     bool callerWaiting_ = false;  // for a block written: the writer takes a short run
     bool callerAsleep_ = false;
-    // Changed under the lock and read without it by the caller: whether a
-    // look at the written blocks is worth taking the lock for.
-    std::atomic<size_t> writtenHint_ {0};
+    std::vector<std::vector<char>> spareBuffers_;
     // Changed under the lock and read without it while a side spins: only a
     // hint that it is worth taking the lock to look again.
     std::atomic<uint64_t> callerChanges_ {0};
@@ -134,8 +129,6 @@ private:
     size_t outstanding_ = 0;  // blocks queued whose completion has not run
     bool completing_ = false;  // completions run: a settle they cause does nothing
     bool ended_ = false;       // a failure ended the queue: later blocks are written at once
-    std::vector<Block> completed_;  // taken from the queue, their completions being run
-    std::vector<std::vector<char>> spareBuffers_;  // of blocks completed, for the next ones
     std::exception_ptr deferred_;
 };
 
