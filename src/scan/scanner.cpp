@@ -62,6 +62,16 @@ Conversion convertDigits(const uint8_t* digits, size_t count, unsigned base)
     return conversion;
 }
 
+// Asks for the index slot of the name whose first eight bytes are `word`,
+// `run` of them the name's (eight: at least eight, as the index keys it).
+[[gnu::always_inline]] inline void prefetchNameOf(uint64_t word, size_t run, const SymbolTable& symbols)
+{
+    word = words::nameCapitals(word);
+    SymbolName name;
+    words::store(name, run < 8 ? words::keepBytes(word, run) : word);
+    symbols.prefetch(name);
+}
+
 // Asks for the index slot of the label of the line that starts at `at`
 // (`count` bytes of the block from there), so that a new label of a large
 // table does not keep the scan waiting for its slot. It is a hint only, so
@@ -75,10 +85,7 @@ Conversion convertDigits(const uint8_t* digits, size_t count, unsigned base)
     uint64_t word = words::load(at);
     size_t run = words::bytesBeforeMark(words::zeroBytes(word ^ (words::ONES * ':')));
     if (run == 8 && at[8] != ':') return;
-    word = words::nameCapitals(word);
-    SymbolName name;
-    words::store(name, run < 8 ? words::keepBytes(word, run) : word);
-    symbols.prefetch(name);
+    prefetchNameOf(word, run, symbols);
 }
 
 // How far into a line the look for its first operand goes: the leading
@@ -121,11 +128,7 @@ template <class Test>
     if (fieldStarts == 0) return;
     const uint8_t* name = at + std::countr_zero(fieldStarts);
     if (!isLetter(name[0])) return;
-    size_t run = words::lettersAndDigitsAt(name);
-    uint64_t word = words::nameCapitals(words::load(name));
-    SymbolName key;
-    words::store(key, run < 8 ? words::keepBytes(word, run) : word);
-    symbols.prefetch(key);
+    prefetchNameOf(words::load(name), words::lettersAndDigitsAt(name), symbols);
 #else
     (void)at;
     (void)count;
